@@ -1,0 +1,70 @@
+#pragma once
+// Progress notifications from a running build to whoever displays it. The build never waits
+// for a display; its return value, not this stream, is the authoritative outcome.
+
+#include <cstddef>
+#include <kelvo/platform/channel.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace kelvo::builder {
+
+struct StageStarted {
+    std::size_t index = 0;
+    std::optional<std::string> name;
+    std::string base_image;  // as written in the build file, not as resolved
+    bool operator==(const StageStarted&) const = default;
+};
+
+struct InstructionStarted {
+    std::size_t stage = 0;
+    std::size_t index = 0;
+    std::string instruction;  // the instruction's summary text
+    bool operator==(const InstructionStarted&) const = default;
+};
+
+struct Output {
+    std::string line;  // without its line terminator
+    bool is_stderr = false;
+    bool operator==(const Output&) const = default;
+};
+
+struct InstructionComplete {
+    std::size_t stage = 0;
+    std::size_t index = 0;
+    bool cached = false;
+    bool operator==(const InstructionComplete&) const = default;
+};
+
+struct StageComplete {
+    std::size_t index = 0;
+    bool operator==(const StageComplete&) const = default;
+};
+
+struct BuildComplete {
+    std::string image_id;
+    bool operator==(const BuildComplete&) const = default;
+};
+
+struct BuildFailed {
+    std::string error;  // the failed command's whole error stream, each line ending in '\n'
+    bool operator==(const BuildFailed&) const = default;
+};
+
+using BuildEvent = std::variant<StageStarted, InstructionStarted, Output, InstructionComplete,
+                                StageComplete, BuildComplete, BuildFailed>;
+
+// The two ends of the unbounded event channel: a display keeps the receiver and hands a
+// sender to the build.
+using EventSender = platform::Sender<BuildEvent>;
+using EventReceiver = platform::Receiver<BuildEvent>;
+
+// A build without a sender produces no events at all.
+using OptionalEventSender = std::optional<EventSender>;
+
+// Queues `event` when there is a sender. Never waits; a receiver that has gone is ignored, so
+// the build carries on unchanged.
+void send_event(OptionalEventSender& sender, BuildEvent event);
+
+}  // namespace kelvo::builder

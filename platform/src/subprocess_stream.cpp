@@ -1,0 +1,130 @@
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <kelvo/platform/subprocess.hpp>
+#include <optional>
+#include <random>
+
+#include "child_exit.hpp"
+#include "line_splitter.hpp"
+
+namespace kelvo::platform {
+
+namespace {
+
+constexpr std::size_t read_buffer_size = 8192;
+
+struct Source {
+    OutputStream stream;
+    UniqueFd fd;
+    LineSplitter lines;
+};
+
+enum class ReadStatus { Data, End, Interrupted, Failed };
+
+struct ReadResult {
+    ReadStatus status;
+    int error = 0;
+};
+
+ReadResult read_once(Source& source, const LineHandlers& handlers) {
+    std::array<char, read_buffer_size> buffer;
+    const ssize_t n = ::read(source.fd.get(), buffer.data(), buffer.size());
+    const auto emit = [&](std::string_view line) {
+        if (handlers.on_line) {
+            handlers.on_line(source.stream, line);
+        }
+    };
+    if (n > 0) {
+        source.lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)), emit);
+        return {ReadStatus::Data};
+    }
+    if (n == 0) {
+        source.lines.finish(emit);
+        source.fd.reset();
+        return {ReadStatus::End};
+    }
+    if (errno == EINTR) {
+        return {ReadStatus::Interrupted};
+    }
+    return {ReadStatus::Failed, errno};
+}
+
+// Through syscall(): glibc 2.36 declares pidfd_open without C linkage.
+int open_pidfd(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+std::size_t pick(std::size_t count) {
+    thread_local std::minstd_rand random(std::random_device{}());
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+}
+
+}  // namespace
+
+std::expected<int, SystemError> Subprocess::stream(const LineHandlers& handlers) && {
+    std::array<Source, 2> sources{Source{OutputStream::Stdout, std::move(out_), {}},
+                                  Source{OutputStream::Stderr, std::move(err_), {}}};
+    // Without a pidfd (kernels before 5.3) the exit is noticed once both pipes have closed.
+    const UniqueFd exit_fd(open_pidfd(pid_));
+    std::optional<int> exit_code;
+    while (!exit_code) {
+        std::array<pollfd, 3> fds{};
+        std::array<Source*, 3> owners{};
+        nfds_t count = 0;
+        for (Source& source : sources) {
+            if (source.fd.valid()) {
+                owners[count] = &source;
+                fds[count++] = pollfd{source.fd.get(), POLLIN, 0};
+            }
+        }
+        if (exit_fd.valid()) {
+            owners[count] = nullptr;
+            fds[count++] = pollfd{exit_fd.get(), POLLIN, 0};
+        }
+        if (count > 0 && ::poll(fds.data(), count, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const SystemError error = SystemError::from_errno(errno);
+            kill_and_reap();
+            return std::unexpected(error);
+        }
+        std::array<nfds_t, 3> ready{};
+        std::size_t ready_count = 0;
+        for (nfds_t k = 0; k < count; ++k) {
+            if (fds[k].revents != 0) {
+                ready[ready_count++] = k;
+            }
+        }
+        // Nothing to poll means both pipes closed and no pidfd: the exit is next.
+        Source* chosen = ready_count == 0 ? nullptr : owners[ready[pick(ready_count)]];
+        if (chosen == nullptr) {
+            auto code = await_exit(pid_);
+            pid_ = -1;
+            if (!code) {
+                return std::unexpected(code.error());
+            }
+            exit_code = *code;
+        } else if (const ReadResult result = read_once(*chosen, handlers);
+                   result.status == ReadStatus::Failed) {
+            chosen->fd.reset();
+            if (handlers.on_read_error) {
+                handlers.on_read_error(chosen->stream, SystemError::from_errno(result.error));
+            }
+        }
+    }
+    for (Source& source : sources) {
+        while (source.fd.valid()) {
+            if (read_once(source, handlers).status == ReadStatus::Failed) {
+                source.fd.reset();
+            }
+        }
+    }
+    return *exit_code;
+}
+
+}  // namespace kelvo::platform
