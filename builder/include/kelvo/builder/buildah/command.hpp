@@ -1,0 +1,64 @@
+#pragma once
+// One invocation of the buildah tool, as a value: the constructors for every sub-command the
+// build uses, and the one-line rendering shown in logs and errors.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvo/builder/dockerfile/instruction.hpp"
+
+namespace kelvo::builder::buildah {
+
+class AuthFile;
+
+struct BuildahCommand {
+    // Names the tool in the rendered line only; the executor starts the buildah it found.
+    std::string program = "buildah";
+    // The sub-command first, then its options and operands; each element is one argument.
+    std::vector<std::string> args{};
+    // Set on the child on top of the inherited environment.
+    std::map<std::string, std::string> env{};
+
+    static BuildahCommand subcommand(std::string name);
+    static BuildahCommand from(std::string image);
+    // "/bin/sh", "-c", `command` inside the container.
+    static BuildahCommand run_shell(std::string container, std::string command);
+    static BuildahCommand run_exec(std::string container, std::vector<std::string> argv);
+    // One "--mount=<spec>" per mount ahead of the container, then the command in either form.
+    static BuildahCommand run_with_mounts(std::string container, const RunInstruction& run);
+    // Sources are taken from the build `context` unless `from` names a stage or image: buildah
+    // then confines the copy to the context, so a relative source cannot resolve against our
+    // own working directory and a symbolic link cannot reach outside the context.
+    static BuildahCommand copy(std::string container, const CopyInstruction& copy,
+                               const std::filesystem::path& context);
+    // As `copy` from the context; URLs stay as written.
+    static BuildahCommand add(std::string container, const AddInstruction& add,
+                              const std::filesystem::path& context);
+    static BuildahCommand config(std::string container, std::string flag, std::string value);
+    static BuildahCommand commit(std::string container, std::string image,
+                                 std::optional<std::string> format, bool squash);
+    static BuildahCommand tag(std::string image, std::string new_name);
+    static BuildahCommand rm(std::string container);
+    static BuildahCommand rmi(std::string image);
+    // A push with the registry's default credentials.
+    static BuildahCommand push(std::string image);
+    // A push that logs in with the credentials in `auth`, which must outlive the command's run.
+    static BuildahCommand push(std::string image, const AuthFile& auth);
+
+    // The program and the arguments separated by spaces; an argument holding a space or a
+    // double quote is written in double quotes with its quotes escaped. The value after
+    // "--creds" shows only its user: "bob:***".
+    std::string to_command_string() const;
+
+    bool operator==(const BuildahCommand&) const = default;
+};
+
+// The record form for trace logs, with the same credential masking:
+// BuildahCommand { program: "buildah", args: ["from", "alpine"], env: {} }
+std::string debug_text(const BuildahCommand& command);
+
+}  // namespace kelvo::builder::buildah

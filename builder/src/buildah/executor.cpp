@@ -1,0 +1,122 @@
+// Running buildah: captured, checked and streamed execution.
+
+#include "kelvo/builder/buildah/executor.hpp"
+
+#include <kelvo/platform/log.hpp>
+#include <kelvo/platform/subprocess.hpp>
+#include <kelvo/platform/unicode_text.hpp>
+#include <kelvo/platform/utf8.hpp>
+#include <utility>
+
+#include "io_error.hpp"
+
+namespace kelvo::builder::buildah {
+
+namespace log = platform::log;
+
+namespace {
+
+constexpr std::string_view kLogTarget = "kelvo_builder::buildah::executor";
+
+platform::Command child_command(const BuildahExecutor& executor, const BuildahCommand& command) {
+    platform::Command child{.program = executor.buildah_path.string(),
+                            .args = {},
+                            .env = command.env,
+                            .stdin_mode = platform::StdinMode::Null};
+    const auto add_option = [&](std::string_view flag, const std::optional<std::string>& value) {
+        if (value) {
+            child.args.emplace_back(flag);
+            child.args.push_back(*value);
+        }
+    };
+    add_option("--storage-driver", executor.storage_driver);
+    add_option("--root", executor.root);
+    add_option("--runroot", executor.runroot);
+    child.args.insert(child.args.end(), command.args.begin(), command.args.end());
+    return child;
+}
+
+Result<platform::Subprocess> spawn(const BuildahExecutor& executor, const BuildahCommand& command) {
+    auto process = platform::Subprocess::spawn(child_command(executor, command));
+    if (!process) {
+        log::error(kLogTarget, "Failed to spawn buildah process: {}", process.error().describe());
+        return std::unexpected(BuildError::Io{to_io_error(process.error())});
+    }
+    return std::move(*process);
+}
+
+}  // namespace
+
+Result<CommandOutput> BuildahExecutor::execute(const BuildahCommand& command) const {
+    const log::Span span(log::Level::Info, kLogTarget, "execute",
+                         {{"command", command.to_command_string()}});
+    log::debug(kLogTarget, "Executing buildah command");
+    if (log::enabled(log::Level::Trace, kLogTarget)) {
+        log::trace(kLogTarget, "Full command: {}", debug_text(command));
+    }
+    auto process = spawn(*this, command);
+    if (!process) {
+        return std::unexpected(std::move(process.error()));
+    }
+    auto collected = std::move(*process).collect();
+    if (!collected) {
+        return std::unexpected(BuildError::Io{to_io_error(collected.error())});
+    }
+    CommandOutput output{.stdout_text = platform::to_utf8_lossy(collected->out),
+                         .stderr_text = platform::to_utf8_lossy(collected->err),
+                         .exit_code = collected->exit_code};
+    if (output.exit_code != 0) {
+        log::debug(kLogTarget, "Buildah command failed with exit code {}: {}", output.exit_code,
+                   platform::trim_white_space(output.stderr_text));
+    }
+    return output;
+}
+
+Result<CommandOutput> BuildahExecutor::execute_checked(const BuildahCommand& command) const {
+    auto output = execute(command);
+    if (output && output->exit_code != 0) {
+        return std::unexpected(BuildError::BuildahExecution{
+            .command = command.to_command_string(),
+            .exit_code = output->exit_code,
+            .stderr_text = std::move(output->stderr_text),
+        });
+    }
+    return output;
+}
+
+Result<CommandOutput> BuildahExecutor::execute_streaming(const BuildahCommand& command,
+                                                         OptionalEventSender& events) const {
+    const log::Span span(log::Level::Info, kLogTarget, "execute_streaming",
+                         {{"command", command.to_command_string()}});
+    log::debug(kLogTarget, "Executing buildah command with streaming output");
+    auto process = spawn(*this, command);
+    if (!process) {
+        return std::unexpected(std::move(process.error()));
+    }
+    CommandOutput output;
+    const platform::LineHandlers handlers{
+        .on_line =
+            [&](platform::OutputStream stream, std::string_view bytes) {
+                const bool is_stderr = stream == platform::OutputStream::Stderr;
+                std::string line = platform::to_utf8_lossy(bytes);
+                std::string& text = is_stderr ? output.stderr_text : output.stdout_text;
+                text += line;
+                text += '\n';
+                send_event(events, Output{.line = std::move(line), .is_stderr = is_stderr});
+            },
+        .on_read_error =
+            [](platform::OutputStream stream, const platform::SystemError& error) {
+                log::error(kLogTarget, "Error reading {}: {}",
+                           stream == platform::OutputStream::Stderr ? "stderr" : "stdout",
+                           error.describe());
+            },
+    };
+    auto exit_code = std::move(*process).stream(handlers);
+    if (!exit_code) {
+        return std::unexpected(BuildError::Io{to_io_error(exit_code.error())});
+    }
+    output.exit_code = *exit_code;
+    return output;
+}
+
+}  // namespace kelvo::builder::buildah
