@@ -1,0 +1,97 @@
+#include "kelvo/builder/dockerfile/parser.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kelvo/builder/alternative.hpp"
+#include "parser_instructions.hpp"
+
+namespace kelvo::builder::dockerfile {
+namespace {
+
+// Walks the nodes in order, filling one stage at a time.
+class StageCollector {
+  public:
+    Result<Dockerfile> run(std::span<const syntax::Node> nodes) {
+        for (const auto& node : nodes) {
+            if (auto added = add(node.kind); !added) {
+                return std::unexpected(std::move(added.error()));
+            }
+        }
+        finish_stage();
+        return std::move(result_);
+    }
+
+  private:
+    Result<void> add(const syntax::NodeKind& kind) {
+        return std::visit(Overloaded{
+                              [&](const syntax::FromNode& from) -> Result<void> {
+                                  start_stage(from);
+                                  return {};
+                              },
+                              [&](const syntax::ArgNode& arg) -> Result<void> {
+                                  ArgInstruction instruction{arg.name, arg.value};
+                                  if (current_) {
+                                      current_->instructions.emplace_back(
+                                          Instruction::Arg{std::move(instruction)});
+                                  } else {
+                                      result_.global_args.push_back(std::move(instruction));
+                                  }
+                                  return {};
+                              },
+                              [&](const auto& node) -> Result<void> {
+                                  if (!current_) {
+                                      return {};  // nothing but ARG counts before the first FROM
+                                  }
+                                  auto instruction = convert_node(node);
+                                  if (!instruction) {
+                                      return std::unexpected(std::move(instruction.error()));
+                                  }
+                                  if (*instruction) {
+                                      current_->instructions.push_back(std::move(**instruction));
+                                  }
+                                  return {};
+                              },
+                          },
+                          kind);
+    }
+
+    void start_stage(const syntax::FromNode& from) {
+        finish_stage();
+        current_ = Stage{from_count_++,
+                         from.alias,
+                         ImageRef::parse(from.image),
+                         first_flag(from.flags, "platform"),
+                         {}};
+    }
+
+    void finish_stage() {
+        if (current_) {
+            result_.stages.push_back(std::move(*current_));
+            current_.reset();
+        }
+    }
+
+    Dockerfile result_;
+    std::optional<Stage> current_;
+    std::size_t from_count_ = 0;
+};
+
+}  // namespace
+
+Result<Dockerfile> parse(std::string_view text) {
+    auto document = syntax::read(text);
+    if (!document) {
+        return std::unexpected(BuildError::DockerfileParse{1, std::move(document.error().message)});
+    }
+    return convert(document->nodes);
+}
+
+Result<Dockerfile> convert(std::span<const syntax::Node> nodes) {
+    return StageCollector{}.run(nodes);
+}
+
+}  // namespace kelvo::builder::dockerfile

@@ -1,0 +1,233 @@
+#include "syntax_source.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <ranges>
+
+#include "syntax_errors.hpp"
+#include "syntax_text.hpp"
+
+namespace kelvo::builder::dockerfile::syntax {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+struct Line {
+    std::string_view text;  // without "\n" or "\r\n"
+    std::size_t number = 0;
+};
+
+class Lines {
+  public:
+    explicit Lines(std::string_view text) : text_(text) {}
+
+    std::optional<Line> next() {
+        if (position_ >= text_.size()) {
+            return std::nullopt;
+        }
+        auto end = text_.find('\n', position_);
+        if (end == std::string_view::npos) {
+            end = text_.size();
+        }
+        auto line = text_.substr(position_, end - position_);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        position_ = end + 1;
+        return Line{line, ++number_};
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+    std::size_t number_ = 0;
+};
+
+bool is_ascii_letter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool is_ascii_alnum(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+struct DirectiveLine {
+    std::string_view name;
+    std::string_view value;
+};
+
+// "# name = value": a letter, then letters or digits, "=", a value that is not empty.
+std::optional<DirectiveLine> match_directive(std::string_view line) {
+    auto rest = trim_leading_blanks(line);
+    if (rest.empty() || rest.front() != '#') {
+        return std::nullopt;
+    }
+    rest = trim_leading_blanks(rest.substr(1));
+    if (rest.empty() || !is_ascii_letter(rest.front())) {
+        return std::nullopt;
+    }
+    const auto name_end = std::ranges::find_if_not(rest, is_ascii_alnum) - rest.begin();
+    const auto name = rest.substr(0, static_cast<std::size_t>(name_end));
+    rest = trim_leading_blanks(rest.substr(name.size()));
+    if (rest.empty() || rest.front() != '=') {
+        return std::nullopt;
+    }
+    const auto value = trim_trailing_blanks(trim_leading_blanks(rest.substr(1)));
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    return DirectiveLine{name, value};
+}
+
+bool is_known_directive(std::string_view lower_name) {
+    return lower_name == "escape" || lower_name == "syntax" || lower_name == "check";
+}
+
+struct Continuation {
+    std::string_view content;  // without the escape character that continues the line
+    bool continues = false;
+};
+
+// A line whose last character, blanks aside, is the escape character goes on at the next line.
+Continuation split_continuation(std::string_view line, char escape) {
+    const auto trimmed = trim_trailing_blanks(line);
+    if (!trimmed.empty() && trimmed.back() == escape) {
+        return {trimmed.substr(0, trimmed.size() - 1), true};
+    }
+    return {trimmed, false};
+}
+
+// Blanks at the two ends of the whole argument go, even across continued lines; pieces left
+// empty go with them.
+void trim_argument(std::vector<Segment>& segments) {
+    for (auto& segment : segments) {
+        if (segment.comment) {
+            continue;
+        }
+        segment.text = trim_leading_blanks(segment.text);
+        if (!segment.text.empty()) {
+            break;
+        }
+    }
+    for (auto& segment : segments | std::views::reverse) {
+        if (segment.comment) {
+            continue;
+        }
+        segment.text = trim_trailing_blanks(segment.text);
+        if (!segment.text.empty()) {
+            break;
+        }
+    }
+    std::erase_if(segments, [](const Segment& segment) { return segment.text.empty(); });
+}
+
+class Splitter {
+  public:
+    explicit Splitter(std::string_view text) : lines_(text) {}
+
+    std::expected<Source, SyntaxError> run() {
+        auto line = lines_.next();
+        for (; line; line = lines_.next()) {
+            const auto directive = match_directive(line->text);
+            if (!directive) {
+                break;
+            }
+            auto name = ascii_lower(directive->name);
+            if (!is_known_directive(name)) {
+                // An unknown directive is a comment, and directives end at the first comment.
+                line = lines_.next();
+                break;
+            }
+            if (auto error = add_directive(*line, std::move(name), directive->value)) {
+                return std::unexpected(std::move(*error));
+            }
+        }
+        for (; line; line = lines_.next()) {
+            const auto body = trim_leading_blanks(line->text);
+            if (body.empty() || body.front() == '#') {
+                continue;
+            }
+            auto instruction = read_instruction(*line, body);
+            if (!instruction) {
+                return std::unexpected(std::move(instruction.error()));
+            }
+            source_.instructions.push_back(std::move(*instruction));
+        }
+        return std::move(source_);
+    }
+
+  private:
+    std::optional<SyntaxError> add_directive(const Line& line, std::string name,
+                                             std::string_view value) {
+        const bool repeated = std::ranges::any_of(
+            source_.directives, [&](const Directive& seen) { return seen.name == name; });
+        if (repeated) {
+            return syntax_error(line.number, line.text, trim_leading_blanks(line.text).data(),
+                                fmt::format("the '{}' directive only once", name));
+        }
+        if (name == "escape") {
+            if (value != "\\" && value != "`") {
+                return syntax_error(line.number, line.text, value.data(),
+                                    "'\\' or '`' as the escape character");
+            }
+            source_.escape = value.front();
+        }
+        source_.directives.push_back(Directive{std::move(name), std::string(value)});
+        return std::nullopt;
+    }
+
+    std::expected<RawInstruction, SyntaxError> read_instruction(const Line& line,
+                                                                std::string_view body) {
+        auto [content, continues] = split_continuation(body, source_.escape);
+        const auto word_length = static_cast<std::size_t>(
+            std::ranges::find_if_not(content, is_ascii_letter) - content.begin());
+        if (word_length == 0) {
+            return std::unexpected(
+                syntax_error(line.number, line.text, body.data(), "an instruction word"));
+        }
+        if (word_length < content.size() && !is_blank(content[word_length])) {
+            return std::unexpected(syntax_error(line.number, line.text,
+                                                content.data() + word_length,
+                                                "a blank after the instruction word"));
+        }
+        RawInstruction instruction{line.number, line.text, content.substr(0, word_length), {}};
+        instruction.segments.push_back(
+            Segment{content.substr(word_length), line.text, line.number, false});
+        while (continues) {
+            const auto next = lines_.next();
+            if (!next) {
+                break;
+            }
+            const auto next_body = trim_leading_blanks(next->text);
+            if (next_body.empty()) {
+                continue;
+            }
+            if (next_body.front() == '#') {
+                instruction.segments.push_back(Segment{next_body, next->text, next->number, true});
+                continue;
+            }
+            const auto continued = split_continuation(next->text, source_.escape);
+            instruction.segments.push_back(
+                Segment{continued.content, next->text, next->number, false});
+            continues = continued.continues;
+        }
+        trim_argument(instruction.segments);
+        return instruction;
+    }
+
+    Lines lines_;
+    Source source_;
+};
+
+}  // namespace
+
+std::expected<Source, SyntaxError> split_source(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    return Splitter(text).run();
+}
+
+}  // namespace kelvo::builder::dockerfile::syntax

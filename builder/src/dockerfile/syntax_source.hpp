@@ -1,0 +1,40 @@
+#pragma once
+// Splits Dockerfile text into its parser directives and raw instructions: an instruction word
+// and the pieces of its argument, still views into the text.
+
+#include <cstddef>
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "kelvo/builder/dockerfile/syntax.hpp"
+
+namespace kelvo::builder::dockerfile::syntax {
+
+// One physical line's share of an instruction's argument, or a comment line inside it.
+struct Segment {
+    std::string_view text;       // inside line_text; never empty
+    std::string_view line_text;  // the whole line, without its line break
+    std::size_t line = 0;
+    bool comment = false;
+};
+
+struct RawInstruction {
+    std::size_t line = 0;
+    std::string_view line_text;
+    std::string_view word;  // inside line_text: ASCII letters only
+    // Continuations resolved: escape characters and line breaks gone, no blanks at either
+    // end of the whole argument.
+    std::vector<Segment> segments;
+};
+
+struct Source {
+    std::vector<Directive> directives;
+    char escape = '\\';
+    std::vector<RawInstruction> instructions;
+};
+
+// `text` must already be known readable (see check_readable).
+std::expected<Source, SyntaxError> split_source(std::string_view text);
+
+}  // namespace kelvo::builder::dockerfile::syntax

@@ -1,0 +1,62 @@
+// ONBUILD and unknown instructions are skipped with a warning in the log, not refused.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kelvo/builder/dockerfile/parser.hpp"
+#include "kelvo/builder/dockerfile/summary.hpp"
+#include "kelvo/platform/log_sink.hpp"
+
+namespace kelvo::builder::dockerfile {
+namespace {
+
+namespace log = platform::log;
+
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ParserWarnings, OnbuildAndUnknownWordsAreLoggedAndSkipped) {
+    std::string dir_name =
+        (std::filesystem::temp_directory_path() / "kelvo-parser-test-XXXXXX").string();
+    const std::filesystem::path dir = ::mkdtemp(dir_name.data());
+    const auto log_path = dir / "parser.log";
+    Result<Dockerfile> parsed = Dockerfile{};
+    {
+        auto filter = log::Filter::parse("kelvo_builder::dockerfile::parser=warn");
+        ASSERT_TRUE(filter);
+        auto guard = log::install_file_sink(log_path, *filter);
+        ASSERT_TRUE(guard) << guard.error();
+        parsed = parse("FROM a\nONBUILD RUN make\nfrobnicate --hard x\nRUN y");
+    }
+    const auto lines = lines_of(log_path);
+    std::filesystem::remove_all(dir);
+
+    ASSERT_TRUE(parsed) << parsed.error().message();
+    ASSERT_EQ(parsed->stages.at(0).instructions.size(), 1u);
+    EXPECT_EQ(
+        summary_text(parsed->stages[0].instructions[0]),
+        R"(Run(RunInstruction { command: Shell("y"), mounts: [], network: None, security: None }))");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with(
+        " WARN kelvo_builder::dockerfile::parser: ONBUILD instruction parsing not fully "
+        "implemented"))
+        << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(
+        " WARN kelvo_builder::dockerfile::parser: Unknown Dockerfile instruction: FROBNICATE"))
+        << lines[1];
+}
+
+}  // namespace
+}  // namespace kelvo::builder::dockerfile
