@@ -10,11 +10,22 @@ import unittest
 KELVO_CLI = os.environ.get("KELVO_CLI", "build/cli/kelvo-cli")
 SOURCE_DIR = os.environ.get("KELVO_SOURCE_DIR", os.path.abspath("../.."))
 
+# Logging goes to one fixed file shared by every run, so a scenario switches it on only by
+# passing KELVO_LOG itself (and holds the CTest lock "kelvo-log-file"); a value inherited from
+# the developer's shell is dropped.
+LOG_VARIABLE = "KELVO_LOG"
+
+
+def clean_environment(extra=None):
+    env = {k: v for k, v in os.environ.items() if k != LOG_VARIABLE}
+    env.update(extra or {})
+    return env
+
 
 class TmuxSession:
     """One program in one tmux pane. The pane stays after the program ends, so the screen and
     the terminal state it left behind can be read; a wrapper shell records `stty -g` before and
-    after the run and the exit status."""
+    after the run and the exit status. KELVO_LOG is unset in the pane unless `env` sets it."""
 
     def __init__(self, args, width=100, height=30, env=None, cwd=None):
         self.socket = f"kelvo-e2e-{os.getpid()}-{id(self)}"
@@ -26,7 +37,7 @@ class TmuxSession:
         exports = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
         script = (
             f"stty -g > {self.stty_before}; "
-            f"env {exports} {command}; echo $? > {self.status_file}; "
+            f"env -u {LOG_VARIABLE} {exports} {command}; echo $? > {self.status_file}; "
             f"stty -g > {self.stty_after}; exec sleep 3600"
         )
         self._tmux("new-session", "-d", "-x", str(width), "-y", str(height),
@@ -67,6 +78,27 @@ class TmuxSession:
             time.sleep(0.05)
         raise AssertionError(f"{text!r} did not appear within {timeout}s; screen:\n{self.screen()}")
 
+    def wait_gone(self, text, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            screen = self.screen()
+            if text not in screen:
+                return screen
+            time.sleep(0.05)
+        raise AssertionError(f"{text!r} still shown after {timeout}s; screen:\n{self.screen()}")
+
+    def program_pid(self):
+        """The process id of the program (the child of the pane's wrapper shell)."""
+        shell = self._tmux("display-message", "-p", "-t", "0", "#{pane_pid}").stdout.strip()
+        out = subprocess.run(["ps", "--ppid", shell, "-o", "pid="], capture_output=True,
+                             text=True, check=True).stdout.split()
+        if len(out) != 1:
+            raise AssertionError(f"expected one program under the pane's shell, found {out}")
+        return int(out[0])
+
+    def resize(self, width, height):
+        self._tmux("resize-window", "-t", "0", "-x", str(width), "-y", str(height))
+
     def wait_exit(self, timeout=10.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -94,7 +126,7 @@ class TmuxSession:
 def run_cli(*args, env=None):
     """Runs kelvo-cli outside a terminal (for options that end before the terminal is used)."""
     return subprocess.run([KELVO_CLI, *args], capture_output=True, text=True, timeout=10,
-                          env={**os.environ, **(env or {})}, stdin=subprocess.DEVNULL)
+                          env=clean_environment(env), stdin=subprocess.DEVNULL)
 
 
 class E2ETest(unittest.TestCase):

@@ -1,0 +1,20 @@
+#pragma once
+// Reading a Dockerfile or KImagefile.
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "kelvo/builder/error.hpp"
+
+namespace kelvo::builder {
+
+// Build files are small; a bigger one is a wrong pick, not something to load into memory.
+inline constexpr std::size_t kMaxBuildFileBytes = 16 * 1024 * 1024;
+
+// The whole file as UTF-8 text. A directory, a file that is not regular (a FIFO would block,
+// a device never end), one above the size limit or one that is not UTF-8 is an error.
+std::expected<std::string, IoError> read_build_file(const std::filesystem::path& path);
+
+}  // namespace kelvo::builder

@@ -1,0 +1,54 @@
+// The stages of a build, then the final image; removing what the build made on the way.
+
+#include "build_run.hpp"
+
+#include <algorithm>
+#include <kelvo/platform/unicode_text.hpp>
+
+namespace kelvo::builder {
+
+Result<std::string> BuildRun::build_image(std::span<const Stage> stages) {
+    for (std::size_t position = 0; position < stages.size(); ++position) {
+        if (auto done = run_stage(stages[position], position, position + 1 == stages.size());
+            !done) {
+            return std::unexpected(std::move(done.error()));
+        }
+    }
+    auto image_id = commit_final();
+    if (!image_id) {
+        return image_id;
+    }
+    if (auto tagged = apply_tags(*image_id); !tagged) {
+        return std::unexpected(std::move(tagged.error()));
+    }
+    return image_id;
+}
+
+Result<std::string> BuildRun::commit(const std::string& container, const std::string& image,
+                                     bool squash) {
+    auto committed = executor_.execute_checked(
+        buildah::BuildahCommand::commit(container, image, options_.format, squash));
+    if (!committed) {
+        return std::unexpected(std::move(committed.error()));
+    }
+    return std::string(platform::trim_white_space(committed->stdout_text));
+}
+
+// By value: the caller's text may be the very element that is erased.
+void BuildRun::remove_container(std::string container) {
+    (void)executor_.execute(buildah::BuildahCommand::rm(container));
+    std::erase(containers_, container);
+}
+
+void BuildRun::remove_temporaries() {
+    // Newest first; the images go after the containers, which may still use them.
+    while (!containers_.empty()) {
+        remove_container(containers_.back());
+    }
+    for (const auto& [key, image] : built_.images) {
+        (void)executor_.execute(buildah::BuildahCommand::rmi(image));
+    }
+    built_ = {};
+}
+
+}  // namespace kelvo::builder

@@ -1,0 +1,147 @@
+#include "kelvo/builder/tui/build_view.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <termui/block.hpp>
+#include <termui/paragraph.hpp>
+
+#include "kelvo/builder/tui/widgets.hpp"
+#include "view_layout.hpp"
+
+namespace kelvo::builder::tui {
+namespace {
+
+using termui::Block;
+using termui::Color;
+using termui::Line;
+using termui::Paragraph;
+using termui::Rect;
+using termui::Style;
+using termui::Text;
+
+const Style kPanelBorder{.fg = Color::DarkGray};
+
+// Failed when there is an error, finished once complete, running otherwise.
+Color state_color(const BuildProgress& progress, Color running) {
+    if (progress.error) {
+        return Color::Red;
+    }
+    return progress.complete ? Color::Green : running;
+}
+
+const StageProgress* current_stage(const BuildProgress& progress) {
+    return progress.current_stage < progress.stages.size()
+               ? &progress.stages[progress.current_stage]
+               : nullptr;
+}
+
+std::string stage_line(const BuildProgress& progress) {
+    const StageProgress* stage = current_stage(progress);
+    if (stage == nullptr) {
+        return "Initializing...";
+    }
+    return fmt::format("Stage {}/{}: {}({})", progress.current_stage + 1, progress.stages.size(),
+                       stage->name ? *stage->name + " " : "", stage->base_image);
+}
+
+void draw_header(const BuildProgress& progress, Rect area, termui::Buffer& buffer) {
+    const auto block = Block()
+                           .title(Line(" Build Progress "))
+                           .border_style(Style{.fg = state_color(progress, Color::Blue)});
+    block.render(area, buffer);
+    const Rect inner = block.inner(area);
+    if (inner.is_empty()) {
+        return;
+    }
+    Paragraph(Text(Line(stage_line(progress))))
+        .style(Style{.fg = state_color(progress, Color::Cyan)})
+        .render(Rect{inner.x, inner.y, inner.width, 1}, buffer);
+
+    std::size_t finished = 0;
+    std::size_t total = 0;
+    for (const auto& stage : progress.stages) {
+        for (const auto& instruction : stage.instructions) {
+            finished += is_finished(instruction.status) ? 1 : 0;
+        }
+        total += stage.instructions.size();
+    }
+    total = total == 0 ? 1 : total;
+    progress_bar(fmt::format("{}/{} instructions", finished, total), finished, total,
+                 Rect{inner.x, static_cast<std::uint16_t>(inner.y + 1), inner.width,
+                      static_cast<std::uint16_t>(inner.height > 1 ? 1 : 0)},
+                 buffer);
+}
+
+void draw_instructions(const BuildProgress& progress, Rect area, termui::Buffer& buffer) {
+    const StageProgress* stage = current_stage(progress);
+    std::string title = " Instructions ";
+    if (stage != nullptr) {
+        title = stage->name ? fmt::format(" Stage: {} ", *stage->name)
+                            : fmt::format(" Stage {} ", progress.current_stage + 1);
+    }
+    const auto block = Block().title(Line(std::move(title))).border_style(kPanelBorder);
+    block.render(area, buffer);
+    const Rect inner = block.inner(area);
+    if (stage == nullptr) {
+        Paragraph(Text(Line("Waiting for build to start...", Style{.fg = Color::DarkGray})))
+            .render(inner, buffer);
+        return;
+    }
+    instruction_list(stage->instructions, progress.current_instruction, inner, buffer);
+}
+
+// The first `count` lines of `text`; the lines after them could never show in `count` rows.
+std::string_view first_lines(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto newline = text.find('\n', end);
+        if (newline == std::string_view::npos) {
+            return text;
+        }
+        end = newline + 1;
+    }
+    return text.substr(0, end);
+}
+
+void draw_output(const BuildProgress& progress, Rect area, termui::Buffer& buffer) {
+    const auto block = Block().title(Line(" Output ")).border_style(kPanelBorder);
+    block.render(area, buffer);
+    const Rect inner = block.inner(area);
+    if (progress.error) {
+        const auto shown = first_lines(*progress.error, inner.height);
+        Paragraph(Text(fmt::format("Build failed: {}", shown), Style{.fg = Color::Red}))
+            .wrap()
+            .render(inner, buffer);
+    } else if (progress.image_id) {
+        Paragraph(Text({Line("Build complete!"), Line(""), Line("Image: " + *progress.image_id)},
+                       Style{.fg = Color::Green}))
+            .render(inner, buffer);
+    } else {
+        // While following, the newest lines stay in view whatever the pane's height; the
+        // model's own tail mark assumes a fixed height.
+        const auto scroll = progress.follows_tail() ? progress.output.size() : progress.scroll;
+        output_pane(progress.output, scroll, inner, buffer);
+    }
+}
+
+void draw_key_hint(const BuildProgress& progress, Rect area, termui::Buffer& buffer) {
+    const std::string_view hint =
+        progress.complete ? "Press 'q' to exit" : "q: quit | arrows/jk: scroll | PgUp/PgDn: page";
+    Paragraph(Text(Line(std::string(hint), Style{.fg = Color::DarkGray})))
+        .alignment(termui::Alignment::Center)
+        .render(area, buffer);
+}
+
+}  // namespace
+
+void render(const BuildProgress& progress, Rect area, termui::Buffer& buffer) {
+    const ViewAreas areas = split_view(area);
+    draw_header(progress, areas.header, buffer);
+    draw_instructions(progress, areas.instructions, buffer);
+    draw_output(progress, areas.output, buffer);
+    draw_key_hint(progress, areas.key_hint, buffer);
+}
+
+}  // namespace kelvo::builder::tui

@@ -1,0 +1,142 @@
+// Build directives of a KImagefile: base images built first from other contexts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "build_harness.hpp"
+
+namespace kelvo::builder {
+namespace {
+
+using test_support::Argv;
+using test_support::BuildHarness;
+
+TEST(NestedBuild, AStageDirectiveBuildsItsDirectoryFirstAndReportsNoEvents) {
+    BuildHarness harness;
+    harness.write("KImagefile", "stages:\n  deps:\n    build: ./deps\n  app:\n    base: deps\n");
+    harness.write("deps/Dockerfile", "FROM alpine\nRUN make\n");
+    const auto record = harness.build(
+        [](ImageBuilder b) { return std::move(b).default_registry("mirror.example"); });
+    ASSERT_TRUE(record.result) << record.result.error().message();
+    EXPECT_EQ(record.calls,
+              (std::vector<Argv>{{"--version"},
+                                 {"--version"},
+                                 {"from", "mirror.example/alpine:latest"},
+                                 {"run", "fake-container-1", "--", "/bin/sh", "-c", "make"},
+                                 {"commit", "fake-container-1", "kelvo-build-dep-deps:{s}"},
+                                 {"rm", "fake-container-1"},
+                                 {"from", "localhost/kelvo-build-dep-deps:{s}"},
+                                 {"commit", "fake-container-2", "kelvo-build-stage-deps"},
+                                 {"rm", "fake-container-2"},
+                                 {"from", "kelvo-build-stage-deps"},
+                                 {"commit", "fake-container-3", "kelvo-build-stage-app"},
+                                 {"commit", "fake-container-3", "kelvo-build:{s}"},
+                                 {"rm", "fake-container-3"},
+                                 {"rmi", "kelvo-build-stage-deps"},
+                                 {"rmi", "kelvo-build-stage-app"},
+                                 {"rmi", "kelvo-build-stage-app"},
+                                 {"rmi", "kelvo-build-stage-deps"}}));
+    // Only the outer build's own stages.
+    ASSERT_EQ(record.events.size(), 5u);
+    EXPECT_TRUE(record.events[0].starts_with("StageStarted 0 deps localhost/kelvo-build-dep-deps:"))
+        << record.events[0];
+}
+
+struct DirectiveCase {
+    std::string directive;
+    std::string nested_base;
+};
+
+class NestedBuildFile : public testing::TestWithParam<DirectiveCase> {};
+
+TEST_P(NestedBuildFile, IsChosenByItsName) {
+    BuildHarness harness;
+    harness.write("app.yaml", "build:\n" + GetParam().directive);
+    harness.write("Dockerfile", "FROM parent-base\n");
+    harness.write("sub/build.yaml", "base: yaml-base\n");
+    harness.write("sub/Dockerfile.dev", "FROM dev-base\n");
+    harness.write("sub/KImagefile.prod", "base: prod-base\n");
+    harness.write("sub/Dockerfile", "FROM plain-base\n");
+    const auto record = harness.build(
+        [&](ImageBuilder b) { return std::move(b).kimagefile(harness.context() / "app.yaml"); });
+    ASSERT_TRUE(record.result) << record.result.error().message();
+    ASSERT_GE(record.calls.size(), 3u);
+    EXPECT_EQ(record.calls[2], (Argv{"from", "docker.io/library/" + GetParam().nested_base}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NestedBuildFile,
+    testing::Values(DirectiveCase{"  context: sub\n  file: build.yaml\n", "yaml-base:latest"},
+                    DirectiveCase{"  workdir: sub\n  file: Dockerfile.dev\n", "dev-base:latest"},
+                    DirectiveCase{"  workdir: sub\n  file: KImagefile.prod\n", "prod-base:latest"},
+                    DirectiveCase{"  workdir: sub\n", "plain-base:latest"},
+                    // Without a directory the parent context itself is built.
+                    DirectiveCase{"  args:\n    A: '1'\n", "parent-base:latest"}));
+
+TEST(NestedBuild, AMissingDirectoryFailsBeforeAnythingRuns) {
+    BuildHarness harness;
+    harness.write("KImagefile", "stages:\n  deps:\n    build: ./nope\n");
+    const auto record = harness.build();
+    ASSERT_FALSE(record.result);
+    EXPECT_EQ(harness.placeholders(record.result.error().message()),
+              "Failed to read build context at '{ctx}/./nope': build context directory not found "
+              "for build directive in 'deps'");
+    EXPECT_EQ(record.calls, (std::vector<Argv>{{"--version"}}));
+}
+
+TEST(NestedBuild, AFailingNestedBuildFailsTheOuterOneWithItsError) {
+    BuildHarness harness;
+    harness.write("KImagefile", "build: sub\n");
+    harness.write("sub/Dockerfile", "FROM scratch\nRUN false\n");
+    harness.fake().answer("run * false", 1, "", "boom\n");
+    const auto record = harness.build();
+    ASSERT_FALSE(record.result);
+    EXPECT_EQ(record.result.error().message(),
+              "Buildah execution failed: buildah run fake-container-1 -- /bin/sh -c false (exit "
+              "code 1): boom\n");
+    EXPECT_EQ(record.calls.back(), (Argv{"rm", "fake-container-1"}));
+    EXPECT_TRUE(record.events.empty());
+}
+
+TEST(NestedBuild, ADirectiveLeadingBackToABuildInProgressIsRefused) {
+    BuildHarness harness;
+    harness.write("KImagefile", "stages:\n  app:\n    build: sub\n");
+    harness.write("sub/KImagefile", "build: ..\n");
+    const auto record = harness.build();
+    ASSERT_FALSE(record.result);
+    EXPECT_EQ(record.result.error().message(),
+              R"(Circular dependency detected in multi-stage build: ["app", "toplevel"])");
+    EXPECT_EQ(record.calls, (std::vector<Argv>{{"--version"}, {"--version"}, {"--version"}}));
+}
+
+TEST(NestedBuild, ADirectiveNamingItsOwnContextIsRefused) {
+    BuildHarness harness;
+    harness.write("KImagefile", "build: .\n");
+    const auto record = harness.build();
+    ASSERT_FALSE(record.result);
+    EXPECT_EQ(record.result.error().message(),
+              R"(Circular dependency detected in multi-stage build: ["toplevel"])");
+}
+
+TEST(NestedBuild, NestingDeeperThanTheLimitIsRefused) {
+    BuildHarness harness;
+    std::filesystem::path level;
+    for (std::size_t depth = 0; depth <= kMaxNestingDepth + 1; ++depth) {
+        harness.write(level / "KImagefile", "build: n\n");
+        level /= "n";
+    }
+    const auto record = harness.build();
+    ASSERT_FALSE(record.result);
+    std::string chain;
+    for (std::size_t i = 0; i <= kMaxNestingDepth; ++i) {
+        chain += std::string(i == 0 ? "" : ", ") + "\"toplevel\"";
+    }
+    EXPECT_EQ(record.result.error().message(),
+              "Circular dependency detected in multi-stage build: [" + chain + "]");
+    EXPECT_EQ(record.calls, std::vector<Argv>(kMaxNestingDepth + 1, Argv{"--version"}));
+}
+
+}  // namespace
+}  // namespace kelvo::builder

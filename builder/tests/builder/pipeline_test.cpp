@@ -1,0 +1,381 @@
+// Whole builds against the fake buildah: the exact commands, the events and the outcome.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "build_harness.hpp"
+
+namespace kelvo::builder {
+namespace {
+
+using test_support::Argv;
+using test_support::BuildHarness;
+using test_support::Configure;
+using test_support::unchanged;
+
+struct Answer {
+    std::string pattern;
+    int exit_code = 0;
+    std::string out{};
+    std::string err{};
+};
+
+struct PipelineCase {
+    std::string name;
+    std::map<std::string, std::string> files;
+    Configure configure;
+    std::vector<Answer> answers;
+    std::vector<Argv> calls;
+    // Not compared when absent.
+    std::optional<std::vector<std::string>> events;
+    std::string outcome;
+};
+
+void PrintTo(const PipelineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kTwoStages =
+    "FROM alpine AS builder\n"
+    "WORKDIR /app\n"
+    "RUN make\n"
+    "FROM scratch\n"
+    "COPY --from=builder dist /dist\n";
+
+const std::string kRunMake =
+    R"(Run(RunInstruction { command: Shell("make"), mounts: [], network: None, security: None }))";
+
+const std::string kCopyFromBuilder =
+    R"(Copy(CopyInstruction { sources: ["dist"], destination: "/dist", from: Some("builder"), )"
+    R"(chown: None, chmod: None, link: false, exclude: [] }))";
+
+// Every commit prints this id, blanks around it.
+const Answer kCommitId{"commit *", 0, "  cafe01  \n"};
+
+const std::vector<std::string> kFirstStageEvents = {
+    "StageStarted 0 builder alpine",
+    R"(InstructionStarted 0 0 Workdir("/app"))",
+    "InstructionComplete 0 0",
+    "InstructionStarted 0 1 " + kRunMake,
+    "Output out: compiled",
+    "InstructionComplete 0 1",
+    "StageComplete 0",
+};
+
+const std::vector<Argv> kFirstStageCalls = {
+    {"--version"},
+    {"from", "docker.io/library/alpine:latest"},
+    {"config", "--workingdir", "/app", "fake-container-1"},
+    {"run", "fake-container-1", "--", "/bin/sh", "-c", "make"},
+    {"commit", "fake-container-1", "kelvo-build-stage-builder"},
+};
+
+const Answer kMakeOutput{"run * -- /bin/sh -c make", 0, "compiled\n"};
+
+template <typename T>
+std::vector<T> concat(std::vector<T> first, const std::vector<T>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Building only the named first stage: committed as an intermediate image for being named,
+// then once more as the final image.
+PipelineCase target_case(std::string name, std::string target) {
+    return {
+        .name = std::move(name),
+        .files = {{"Dockerfile", kTwoStages}},
+        .configure = [target](ImageBuilder b) { return std::move(b).target(target); },
+        .answers = {kMakeOutput},
+        .calls = concat(kFirstStageCalls, {{"commit", "fake-container-1", "kelvo-build:{s}"},
+                                           {"rm", "fake-container-1"},
+                                           {"rmi", "kelvo-build-stage-builder"},
+                                           {"rmi", "kelvo-build-stage-builder"}}),
+        .events = concat(kFirstStageEvents, {"BuildComplete cafe01"}),
+        .outcome = "image cafe01, tags",
+    };
+}
+
+const std::string kTwoScratchStages = "FROM scratch AS base\nFROM scratch\n";
+
+std::vector<PipelineCase> pipeline_cases() {
+    return {
+        {
+            .name = "TwoStagesCopyByNameWithTwoTags",
+            .files = {{"Dockerfile", kTwoStages}},
+            .configure = [](ImageBuilder b) { return std::move(b).tag("a:1").tag("b:2"); },
+            .answers = {kMakeOutput},
+            .calls =
+                concat(kFirstStageCalls, {{"rm", "fake-container-1"},
+                                          {"from", "scratch"},
+                                          {"copy", "--from", "kelvo-build-stage-builder",
+                                           "fake-container-2", "/app/dist", "/dist"},
+                                          {"commit", "fake-container-2", "a:1"},
+                                          {"tag", "cafe01", "b:2"},
+                                          {"rm", "fake-container-2"},
+                                          // Recorded under its name and its index: removed twice.
+                                          {"rmi", "kelvo-build-stage-builder"},
+                                          {"rmi", "kelvo-build-stage-builder"}}),
+            .events =
+                concat(kFirstStageEvents,
+                       {"StageStarted 1 - scratch", "InstructionStarted 1 0 " + kCopyFromBuilder,
+                        "InstructionComplete 1 0", "StageComplete 1", "BuildComplete cafe01"}),
+            .outcome = "image cafe01, tags a:1 b:2",
+        },
+        target_case("TargetByIndex", "0"),
+        target_case("TargetByName", "builder"),
+        {
+            .name = "UnknownTarget",
+            .files = {{"Dockerfile", "FROM scratch\n"}},
+            .configure = [](ImageBuilder b) { return std::move(b).target("1"); },
+            .answers = {},
+            .calls = {{"--version"}},
+            .events = std::vector<std::string>{},
+            .outcome = "Stage '1' not found in Dockerfile",
+        },
+        {
+            .name = "NoStages",
+            .files = {{"Dockerfile", "ARG VERSION=1\n"}},
+            .configure = unchanged,
+            .answers = {},
+            .calls = {{"--version"}},
+            .events = std::vector<std::string>{},
+            .outcome = "Invalid instruction 'build': No stages to build",
+        },
+        {
+            .name = "FailingRunRemovesItsContainerAndTheIntermediateImages",
+            .files = {{"Dockerfile", kTwoScratchStages + "RUN false\nRUN echo never\n"}},
+            .configure = unchanged,
+            .answers = {{"run * -- /bin/sh -c false", 1, "", "boom\nbang\n"}},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"commit", "fake-container-1", "kelvo-build-stage-base"},
+                      {"rm", "fake-container-1"},
+                      {"from", "scratch"},
+                      {"run", "fake-container-2", "--", "/bin/sh", "-c", "false"},
+                      {"rm", "fake-container-2"},
+                      {"rmi", "kelvo-build-stage-base"},
+                      {"rmi", "kelvo-build-stage-base"}},
+            .events =
+                std::vector<std::string>{
+                    "StageStarted 0 base scratch",
+                    "StageComplete 0",
+                    "StageStarted 1 - scratch",
+                    R"(InstructionStarted 1 0 Run(RunInstruction { command: Shell("false"), )"
+                    R"(mounts: [], network: None, security: None }))",
+                    "Output err: boom",
+                    "Output err: bang",
+                    "BuildFailed boom\nbang\n",
+                },
+            .outcome = "Buildah execution failed: buildah run fake-container-2 -- /bin/sh -c "
+                       "false (exit code 1): boom\nbang\n",
+        },
+        {
+            .name = "FailingIntermediateCommitRemovesTheContainer",
+            .files = {{"Dockerfile", kTwoScratchStages}},
+            .configure = unchanged,
+            .answers = {{"commit fake-container-1 *", 125, "", "no space left\n"}},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"commit", "fake-container-1", "kelvo-build-stage-base"},
+                      {"rm", "fake-container-1"}},
+            .events = std::vector<std::string>{"StageStarted 0 base scratch"},
+            .outcome = "Buildah execution failed: buildah commit fake-container-1 "
+                       "kelvo-build-stage-base (exit code 125): no space left\n",
+        },
+        {
+            .name = "FailingFinalCommitRemovesContainerAndIntermediateImages",
+            .files = {{"Dockerfile", kTwoScratchStages}},
+            .configure =
+                [](ImageBuilder b) {
+                    return std::move(b).tag("app:1").format("docker").squash(true);
+                },
+            .answers = {{"commit * app:1", 125, "", "disk full\n"}},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"commit", "--format", "docker", "fake-container-1",
+                       "kelvo-build-stage-base"},
+                      {"rm", "fake-container-1"},
+                      {"from", "scratch"},
+                      {"commit", "--format", "docker", "--squash", "fake-container-2", "app:1"},
+                      {"rm", "fake-container-2"},
+                      {"rmi", "kelvo-build-stage-base"},
+                      {"rmi", "kelvo-build-stage-base"}},
+            .events = std::vector<std::string>{"StageStarted 0 base scratch", "StageComplete 0",
+                                               "StageStarted 1 - scratch", "StageComplete 1"},
+            .outcome = "Buildah execution failed: buildah commit --format docker --squash "
+                       "fake-container-2 app:1 (exit code 125): disk full\n",
+        },
+        {
+            .name = "FailingTagKeepsTheImageButNotTheContainer",
+            .files = {{"Dockerfile", "FROM scratch\n"}},
+            .configure = [](ImageBuilder b) { return std::move(b).tag("a:1").tag("b:2"); },
+            .answers = {{"tag *", 1, "", "bad tag\n"}},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"commit", "fake-container-1", "a:1"},
+                      {"tag", "cafe01", "b:2"},
+                      {"rm", "fake-container-1"}},
+            .events = std::vector<std::string>{"StageStarted 0 - scratch", "StageComplete 0"},
+            .outcome = "Buildah execution failed: buildah tag cafe01 b:2 (exit code 1): bad tag\n",
+        },
+        {
+            .name = "KImagefileStageBaseNamingALaterStage",
+            .files = {{"KImagefile",
+                       "stages:\n  first:\n    base: second\n  second:\n    base: scratch\n"}},
+            .configure = unchanged,
+            .answers = {},
+            .calls = {{"--version"}},
+            .events = std::vector<std::string>{"StageStarted 0 first second"},
+            .outcome = "Stage 'second' not found in Dockerfile",
+        },
+        {
+            .name = "PushTwoTagsWithCredentialsAfterCleanUp",
+            .files = {{"Dockerfile", "FROM scratch\n"}},
+            .configure =
+                [](ImageBuilder b) {
+                    return std::move(b)
+                        .tag("registry.example/app:1")
+                        .tag("registry.example/app:2")
+                        .push(true)
+                        .registry_auth({.username = "bob", .password = "s3cret"});
+                },
+            .answers = {},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"commit", "fake-container-1", "registry.example/app:1"},
+                      {"tag", "cafe01", "registry.example/app:2"},
+                      {"rm", "fake-container-1"},
+                      {"push", "--authfile", "{authfile}", "registry.example/app:1"},
+                      {"push", "--authfile", "{authfile}", "registry.example/app:2"}},
+            .events = std::vector<std::string>{"StageStarted 0 - scratch", "StageComplete 0",
+                                               "BuildComplete cafe01"},
+            .outcome = "image cafe01, tags registry.example/app:1 registry.example/app:2",
+        },
+        {
+            .name = "FailingSecondPush",
+            .files = {{"Dockerfile", "FROM scratch\n"}},
+            .configure =
+                [](ImageBuilder b) {
+                    return std::move(b).tag("r.example/a:1").tag("r.example/a:2").push(true);
+                },
+            .answers = {{"push r.example/a:2", 1, "", "denied\n"}},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"commit", "fake-container-1", "r.example/a:1"},
+                      {"tag", "cafe01", "r.example/a:2"},
+                      {"rm", "fake-container-1"},
+                      {"push", "r.example/a:1"},
+                      {"push", "r.example/a:2"}},
+            .events = std::vector<std::string>{"StageStarted 0 - scratch", "StageComplete 0"},
+            .outcome =
+                "Buildah execution failed: buildah push r.example/a:2 (exit code 1): denied\n",
+        },
+        {
+            .name = "CopyFromStagesByIndexAndNameAndFromAnImage",
+            .files = {{"Dockerfile",
+                       "FROM scratch AS builder\n"
+                       "WORKDIR /app\n"
+                       "WORKDIR src\n"
+                       "FROM scratch\n"
+                       "COPY --from=0 dist /abs/x out/\n"
+                       "COPY --from=nginx:latest /etc/nginx /etc/nginx\n"
+                       "COPY site.conf /etc/\n"}},
+            .configure = unchanged,
+            .answers = {},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"config", "--workingdir", "/app", "fake-container-1"},
+                      {"config", "--workingdir", "src", "fake-container-1"},
+                      {"commit", "fake-container-1", "kelvo-build-stage-builder"},
+                      {"rm", "fake-container-1"},
+                      {"from", "scratch"},
+                      {"copy", "--from", "kelvo-build-stage-builder", "fake-container-2",
+                       "src/dist", "/abs/x", "out/"},
+                      {"copy", "--from", "nginx:latest", "fake-container-2", "/etc/nginx",
+                       "/etc/nginx"},
+                      {"copy", "--contextdir", "{ctx}", "fake-container-2", "{ctx}/site.conf",
+                       "/etc/"},
+                      {"commit", "fake-container-2", "kelvo-build:{s}"},
+                      {"rm", "fake-container-2"},
+                      {"rmi", "kelvo-build-stage-builder"},
+                      {"rmi", "kelvo-build-stage-builder"}},
+            .events = std::nullopt,
+            .outcome = "image cafe01, tags",
+        },
+        {
+            // A registry image named like the stage would be something else entirely.
+            .name = "FromAnEarlierStageUsesItsImage",
+            .files = {{"Dockerfile", "FROM scratch AS base\nFROM base\nFROM base:1\n"}},
+            .configure = unchanged,
+            .answers = {},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"commit", "fake-container-1", "kelvo-build-stage-base"},
+                      {"rm", "fake-container-1"},
+                      {"from", "kelvo-build-stage-base"},
+                      {"commit", "fake-container-2", "kelvo-build-stage-1"},
+                      {"rm", "fake-container-2"},
+                      {"from", "docker.io/library/base:1"},
+                      {"commit", "fake-container-3", "kelvo-build:{s}"},
+                      {"rm", "fake-container-3"},
+                      {"rmi", "kelvo-build-stage-base"},
+                      {"rmi", "kelvo-build-stage-1"},
+                      {"rmi", "kelvo-build-stage-base"}},
+            .events = std::vector<std::string>{"StageStarted 0 base scratch", "StageComplete 0",
+                                               "StageStarted 1 - base", "StageComplete 1",
+                                               "StageStarted 2 - base:1", "StageComplete 2",
+                                               "BuildComplete cafe01"},
+            .outcome = "image cafe01, tags",
+        },
+    };
+}
+
+class Pipeline : public testing::TestWithParam<PipelineCase> {};
+
+TEST_P(Pipeline, RunsTheExpectedCommandsAndEvents) {
+    const PipelineCase& c = GetParam();
+    BuildHarness harness;
+    for (const auto& [file, text] : c.files) {
+        harness.write(file, text);
+    }
+    for (const Answer& answer : c.answers) {
+        harness.fake().answer(answer.pattern, answer.exit_code, answer.out, answer.err);
+    }
+    harness.fake().answer(kCommitId.pattern, kCommitId.exit_code, kCommitId.out);
+
+    const auto record = harness.build(c.configure);
+
+    EXPECT_EQ(test_support::describe(record.result), c.outcome);
+    EXPECT_EQ(record.calls, c.calls);
+    if (c.events) {
+        EXPECT_EQ(record.events, *c.events);
+    }
+    for (const Argv& argv : record.calls) {
+        for (const std::string& arg : argv) {
+            EXPECT_EQ(arg.find("s3cret"), std::string::npos) << "password on a command line";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Pipeline, testing::ValuesIn(pipeline_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(PipelineEvents, ADroppedReceiverDoesNotStopTheBuild) {
+    BuildHarness harness;
+    harness.write("Dockerfile", kTwoStages);
+    auto created = ImageBuilder::create(harness.context());
+    ASSERT_TRUE(created) << created.error().message();
+    auto [sender, receiver] = platform::make_channel<BuildEvent>();
+    { auto dropped = std::move(receiver); }
+    auto result = std::move(*created).event_sender(std::move(sender)).tag("a:1").build();
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(result->tags, std::vector<std::string>{"a:1"});
+    EXPECT_EQ(harness.calls().size(), 12u);
+}
+
+}  // namespace
+}  // namespace kelvo::builder

@@ -1,0 +1,66 @@
+#pragma once
+// The interactive program: the active view, the help overlay and the loop that draws frames
+// and hands key presses to them.
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <system_error>
+
+#include "shell_error.hpp"
+#include "termui/buffer.hpp"
+#include "termui/event.hpp"
+#include "termui/rect.hpp"
+#include "termui/terminal.hpp"
+#include "view.hpp"
+#include "views/build_task.hpp"
+
+namespace kelvo::cli {
+
+// The next terminal event, waiting at most the given time; nothing when none came.
+using EventSource = std::function<std::expected<std::optional<termui::Event>, std::error_code>(
+    std::chrono::milliseconds)>;
+
+class App {
+  public:
+    // How long the loop waits for input before drawing again, which also bounds how late
+    // build progress shows up.
+    static constexpr std::chrono::milliseconds input_wait{50};
+
+    // Starts at the main menu with its first entry selected. The build wizard starts from
+    // `context` and hands its builds to `start_build`.
+    App(std::filesystem::path context, BuildStarter start_build);
+
+    // Until the user quits: take background events, draw a frame, wait for input, handle it.
+    // The first error of drawing or of reading input ends the loop.
+    std::expected<void, ShellError> run(termui::Terminal& terminal, const EventSource& events);
+
+    // Key presses go on to `handle_key`; every other event (mouse, focus, paste, key repeat
+    // and release) is ignored.
+    void handle_event(const termui::Event& event);
+    // Ctrl+C quits from anywhere and ? toggles the help overlay; while help is showing, any
+    // other key only closes it; otherwise the active view gets the key.
+    void handle_key(const termui::KeyEvent& key);
+    // The help overlay alone while it is showing, else the active view.
+    void render(const termui::Rect& area, termui::Buffer& buffer) const;
+    // Lets the active view take in what its background work reported since the last frame.
+    void take_background_events();
+
+    [[nodiscard]] const View& view() const { return view_; }
+    [[nodiscard]] const std::filesystem::path& context() const { return context_; }
+    [[nodiscard]] bool should_quit() const { return should_quit_; }
+    [[nodiscard]] bool show_help() const { return show_help_; }
+
+  private:
+    void open(MenuAction action);
+
+    View view_;
+    std::filesystem::path context_;
+    BuildStarter start_build_;
+    bool should_quit_ = false;
+    bool show_help_ = false;
+};
+
+}  // namespace kelvo::cli

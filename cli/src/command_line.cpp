@@ -1,0 +1,69 @@
+#include "command_line.hpp"
+
+#include <CLI/CLI.hpp>
+#include <string_view>
+
+namespace kelvo::cli {
+namespace {
+
+constexpr std::string_view usage_line = "Usage: kelvo-cli [CONTEXT]";
+
+// CLI11 lays its help out differently, so the texts are kelvo's own; CLI11 only parses.
+constexpr std::string_view help_text =
+    "Interactive TUI for Kelvo container image building\n"
+    "\n"
+    "Usage: kelvo-cli [CONTEXT]\n"
+    "\n"
+    "Arguments:\n"
+    "  [CONTEXT]  Build context directory (optional; can also be selected interactively)\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Print help\n"
+    "  -V, --version  Print version\n";
+
+constexpr std::string_view version_text = "kelvo-cli 0.1.0\n";
+
+EarlyExit usage_error(const std::string& problem) {
+    return EarlyExit{.status = 2,
+                     .out = {},
+                     .err = "error: " + problem + "\n\n" + std::string(usage_line) +
+                            "\n\nFor more information, try '--help'.\n"};
+}
+
+}  // namespace
+
+std::expected<Cli, EarlyExit> parse_command_line(int argc, const char* const* argv) {
+    CLI::App parser;
+    parser.set_help_flag();
+    parser.allow_extras();
+    bool help = false;
+    bool version = false;
+    std::string context;
+    parser.add_flag("-h,--help", help);
+    parser.add_flag("-V,--version", version);
+    const CLI::Option* context_option = parser.add_option("CONTEXT", context);
+    try {
+        parser.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return std::unexpected(usage_error(error.what()));
+    }
+    if (help) {
+        return std::unexpected(EarlyExit{.status = 0, .out = std::string(help_text), .err = {}});
+    }
+    if (version) {
+        return std::unexpected(EarlyExit{.status = 0, .out = std::string(version_text), .err = {}});
+    }
+    // CLI11 hands back the "--" that ends the options along with what it could not place.
+    for (const auto& extra : parser.remaining()) {
+        if (extra != "--") {
+            return std::unexpected(usage_error("unexpected argument '" + extra + "' found"));
+        }
+    }
+    Cli cli;
+    if (context_option->count() > 0) {
+        cli.context = std::filesystem::path(context);
+    }
+    return cli;
+}
+
+}  // namespace kelvo::cli

@@ -1,0 +1,94 @@
+#include "emergency_restore.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
+namespace kelvo::cli {
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is read in signal handlers");
+
+constexpr std::string_view leave_sequences =
+    "\x1b[?1049l"
+    "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000l"
+    "\x1b[?25h";
+
+constexpr std::array fatal_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+
+// Written before `armed` is set and read only after it has been taken, so the atomic flag
+// orders them.
+std::atomic<bool> armed{false};
+int saved_input_fd = -1;
+int saved_output_fd = -1;
+termios saved_settings{};
+std::terminate_handler previous_terminate = nullptr;
+
+// Restores at most once, whichever thread or signal gets here first.
+void restore_now() noexcept {
+    if (!armed.exchange(false)) {
+        return;
+    }
+    (void)::tcsetattr(saved_input_fd, TCSANOW, &saved_settings);
+    std::string_view rest = leave_sequences;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(saved_output_fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void on_terminate() {
+    restore_now();
+    if (previous_terminate != nullptr) {
+        previous_terminate();
+    }
+    std::abort();
+}
+
+// SA_RESETHAND has put the default action back and SA_NODEFER lets the raise through at once.
+void on_fatal_signal(int signal) {
+    restore_now();
+    (void)::raise(signal);
+}
+
+}  // namespace
+
+void install_emergency_restore() {
+    previous_terminate = std::set_terminate(on_terminate);
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : fatal_signals) {
+        // A signal the program was started to ignore (nohup) stays ignored.
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            (void)::sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
+void arm_emergency_restore(int input_fd, const termios& saved, int output_fd) {
+    saved_input_fd = input_fd;
+    saved_output_fd = output_fd;
+    saved_settings = saved;
+    armed.store(true);
+}
+
+void disarm_emergency_restore() {
+    armed.store(false);
+}
+
+}  // namespace kelvo::cli

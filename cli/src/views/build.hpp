@@ -1,0 +1,92 @@
+#pragma once
+// The build wizard: choose a build file, set tags, build arguments, target stage and format,
+// review them, follow the build in the background and see how it ended.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvo/builder/dockerfile/instruction.hpp"
+#include "kelvo/builder/events.hpp"
+#include "kelvo/builder/tui/build_progress.hpp"
+#include "termui/buffer.hpp"
+#include "termui/event.hpp"
+#include "termui/rect.hpp"
+#include "views/build_task.hpp"
+#include "views/view_action.hpp"
+#include "widgets/file_picker.hpp"
+
+namespace kelvo::cli {
+
+enum class BuildStep { Source, Configure, Review, Build, Done };
+
+// The rows of the Configure step, top to bottom; `BuildWizard::field` indexes them.
+enum class ConfigureRow : std::size_t { Source, Tags, BuildArgs, Target, Format, Context };
+inline constexpr std::size_t configure_row_count = 6;
+
+class BuildWizard {
+  public:
+    // At the Source step, the picker listing `context`; builds go to `start_build`.
+    BuildWizard(std::filesystem::path context, BuildStarter start_build);
+
+    // The keys of the current step; BackToMenu for Esc at Source, Configure and Done and for
+    // q at Done.
+    ViewAction handle_key(const termui::KeyEvent& key);
+
+    // While a build is followed: applies every event already waiting, in order, without
+    // blocking. Stops after the event that ends the build; events behind it are never read.
+    // A channel whose sender is gone ends the build as lost.
+    void intake_events();
+
+    // The whole wizard: a box with the step indicator, the step's content and its key hint.
+    void render(termui::Rect area, termui::Buffer& buffer) const;
+
+    BuildStep step = BuildStep::Source;
+    std::filesystem::path context;  // shown, never edited
+    FilePicker picker;
+    std::optional<std::filesystem::path> source_file;
+    std::vector<std::string> tags;  // in the order entered
+    builder::StringMap build_args;
+    std::optional<std::string> target;
+    std::string format = "oci";
+    std::size_t field = 0;  // selected Configure row
+    std::string input;      // text typed on the selected row
+    // Present while a build is being followed; dropping it lets the build run on unobserved.
+    std::optional<builder::EventReceiver> events;
+    std::optional<builder::tui::BuildProgress> progress;
+    std::optional<std::string> image_id;
+    std::optional<std::string> error;
+
+  private:
+    ViewAction handle_source_key(const termui::KeyEvent& key);
+    ViewAction handle_configure_key(const termui::KeyEvent& key);
+    ViewAction handle_review_key(const termui::KeyEvent& key);
+    ViewAction handle_build_key(const termui::KeyEvent& key);
+    ViewAction handle_done_key(const termui::KeyEvent& key);
+
+    // Stores `input` on the selected row (when there is any) and empties it.
+    void commit_input();
+    void start_build();
+    void cancel_build();
+    // PgUp and PgDn move by this many lines.
+    [[nodiscard]] std::size_t page_rows() const;
+
+    BuildStarter start_build_;
+    // Rows of the output panel in the last frame of the Build step; until one is drawn, the
+    // rows the progress model assumes.
+    mutable std::uint16_t output_rows_ = builder::tui::followed_rows;
+};
+
+// "Source", "Tags", "Build Args", "Target Stage", "Format", "Context".
+std::string_view configure_row_label(ConfigureRow row);
+
+// The row's value as the Configure step shows it when nothing is being typed on it.
+std::string configure_row_value(const BuildWizard& wizard, ConfigureRow row);
+
+// The chosen file as text, or "(not selected)".
+std::string source_label(const std::optional<std::filesystem::path>& source_file);
+
+}  // namespace kelvo::cli

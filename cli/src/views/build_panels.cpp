@@ -1,0 +1,155 @@
+#include "views/build_panels.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kelvo/platform/utf8.hpp"
+#include "termui/block.hpp"
+#include "termui/layout.hpp"
+#include "termui/paragraph.hpp"
+
+namespace kelvo::cli {
+namespace {
+
+using termui::Color;
+using termui::Line;
+using termui::Modifier;
+using termui::Span;
+using termui::Style;
+
+constexpr Style kWhite{.fg = Color::White};
+constexpr Style kDarkGray{.fg = Color::DarkGray};
+constexpr Style kCyan{.fg = Color::Cyan};
+
+Line labelled(std::string_view label, std::string value, Style value_style = kWhite) {
+    return Line(std::vector<Span>{Span(std::string(label), kDarkGray),
+                                  Span(std::move(value), value_style)});
+}
+
+// The first `count` lines of `text`: an error output can be long, and only what fits is drawn.
+std::string_view first_lines(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto newline = text.find('\n', end);
+        if (newline == std::string_view::npos) {
+            return text;
+        }
+        end = newline + 1;
+    }
+    return text.substr(0, end);
+}
+
+void render_boxed(std::vector<Line> lines, std::string title, Color border, termui::Rect area,
+                  termui::Buffer& buffer) {
+    termui::Paragraph(termui::Text(std::move(lines)))
+        .block(termui::Block().title(Line(std::move(title))).border_style(Style{.fg = border}))
+        .render(area, buffer);
+}
+
+}  // namespace
+
+void render_source_step(const BuildWizard& wizard, termui::Rect area, termui::Buffer& buffer) {
+    const auto parts = termui::Layout::vertical({termui::Length{2}, termui::Min{0}}).split(area);
+    termui::Paragraph(
+        termui::Text({Line("Select a Dockerfile, KImagefile, or directory to build from."),
+                      Line("Build files are highlighted in yellow.")},
+                     kWhite))
+        .render(parts[0], buffer);
+    wizard.picker.render(parts[1], buffer, "Select Build File");
+}
+
+void render_configure_step(const BuildWizard& wizard, termui::Rect area, termui::Buffer& buffer) {
+    const auto box =
+        termui::Block().title(Line(" Configure Build ")).border_style(Style{.fg = Color::DarkGray});
+    box.render(area, buffer);
+    const termui::Rect inner = box.inner(area);
+    if (inner.width < 1) {
+        return;
+    }
+    for (std::size_t r = 0; r < configure_row_count; ++r) {
+        // A row shows only with the empty row after it inside the box.
+        if (2 * r + 1 >= inner.height) {
+            break;
+        }
+        const auto row = static_cast<ConfigureRow>(r);
+        const bool selected = r == wizard.field;
+        std::string value;
+        Style value_style = kWhite;
+        Style label_style = kDarkGray;
+        if (selected) {
+            value = (wizard.input.empty() ? configure_row_value(wizard, row) : wizard.input) + "_";
+            label_style = Style{.fg = Color::Cyan, .add_modifier = Modifier::Bold};
+        } else {
+            value = configure_row_value(wizard, row);
+            value_style = Style{.fg = Color::White, .add_modifier = Modifier::Dim};
+        }
+        const Line line(
+            std::vector<Span>{Span(fmt::format("{}:", configure_row_label(row)), label_style),
+                              Span("  "), Span(std::move(value), value_style)});
+        buffer.set_line(inner.x + 1, static_cast<std::uint16_t>(inner.y + 2 * r), line,
+                        inner.width - 1u);
+    }
+}
+
+void render_review_step(const BuildWizard& wizard, termui::Rect area, termui::Buffer& buffer) {
+    std::vector<Line> lines;
+    lines.push_back(labelled("Source:  ", source_label(wizard.source_file)));
+    lines.push_back(
+        wizard.tags.empty()
+            ? labelled("Tags:    ", "(none)", kDarkGray)
+            : labelled("Tags:    ", fmt::format("{}", fmt::join(wizard.tags, ", ")), kCyan));
+    lines.push_back(labelled("Context: ", platform::path_to_display(wizard.context)));
+    lines.push_back(labelled("Format:  ", wizard.format));
+    if (wizard.target) {
+        lines.push_back(labelled("Target:  ", *wizard.target));
+    }
+    if (!wizard.build_args.empty()) {
+        lines.emplace_back();
+        lines.emplace_back("Build Arguments:", kDarkGray);
+        for (const auto& [key, value] : wizard.build_args) {
+            lines.emplace_back(std::vector<Span>{Span("  "), Span(key, Style{.fg = Color::Yellow}),
+                                                 Span("=", kDarkGray), Span(value, kWhite)});
+        }
+    }
+    lines.emplace_back();
+    lines.emplace_back("Press Enter to start building",
+                       Style{.fg = Color::Green, .add_modifier = Modifier::Bold});
+    render_boxed(std::move(lines), " Review Build Configuration ", Color::Yellow, area, buffer);
+}
+
+void render_done_step(const BuildWizard& wizard, termui::Rect area, termui::Buffer& buffer) {
+    std::vector<Line> lines;
+    if (wizard.error) {
+        const Style red{.fg = Color::Red};
+        lines.emplace_back("Build failed!",
+                           Style{.fg = Color::Red, .add_modifier = Modifier::Bold});
+        lines.emplace_back();
+        for (auto& line : termui::Text(first_lines(*wizard.error, area.height)).lines) {
+            line.style = red;
+            lines.push_back(std::move(line));
+        }
+    } else if (wizard.image_id) {
+        lines.emplace_back("Build succeeded!",
+                           Style{.fg = Color::Green, .add_modifier = Modifier::Bold});
+        lines.emplace_back();
+        lines.push_back(labelled("Image ID: ", *wizard.image_id,
+                                 Style{.fg = Color::White, .add_modifier = Modifier::Bold}));
+        if (!wizard.tags.empty()) {
+            lines.push_back(
+                labelled("Tags:     ", fmt::format("{}", fmt::join(wizard.tags, ", ")), kCyan));
+        }
+    }
+    lines.emplace_back();
+    lines.emplace_back("Press Enter for a new build, or Esc to return to the main menu.",
+                       kDarkGray);
+    const bool failed = wizard.error.has_value();
+    render_boxed(std::move(lines), failed ? " Build Failed " : " Build Complete ",
+                 failed ? Color::Red : Color::Green, area, buffer);
+}
+
+}  // namespace kelvo::cli

@@ -1,0 +1,111 @@
+#include "views/main_menu.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "keys.hpp"
+#include "termui/block.hpp"
+#include "termui/layout.hpp"
+#include "termui/paragraph.hpp"
+
+namespace kelvo::cli {
+namespace {
+
+using termui::Color;
+using termui::Modifier;
+using termui::Style;
+
+constexpr Style dark_gray{.fg = Color::DarkGray};
+constexpr Style banner_style{.fg = Color::Cyan, .add_modifier = Modifier::Bold};
+constexpr Style selected_entry{.fg = Color::Cyan, .add_modifier = Modifier::Bold};
+constexpr Style other_entry{.fg = Color::White};
+
+// "Kelvo" in figlet's big font. The lines are of equal width so that centring each line on
+// its own keeps the letters aligned; the first line feed only lines the art up here.
+constexpr std::string_view banner =
+    "\n"
+    " _  __       _               \n"
+    "| |/ /      | |              \n"
+    "| ' /   ___ | |__   __  ___  \n"
+    "|  <   / _ \\| |\\ \\ / / / _ \\ \n"
+    "| . \\ |  __/| | \\ V / | (_) |\n"
+    "|_|\\_\\ \\___||_|  \\_/   \\___/ ";
+
+std::string_view banner_art() {
+    std::string_view art = banner;
+    art.remove_prefix(std::min(art.find_first_not_of('\n'), art.size()));
+    return art;
+}
+
+// Writes `text` on one row of `area`, `column` cells in, cut at the area's right edge.
+void write_row(const termui::Rect& area, std::size_t row, std::uint16_t column,
+               std::string_view text, const Style& style, termui::Buffer& buffer) {
+    if (row >= area.height || column >= area.width) {
+        return;
+    }
+    buffer.set_stringn(area.x + column, static_cast<std::uint16_t>(area.y + row), text,
+                       area.width - column, style);
+}
+
+// Two rows per entry, its label and then its description; rows below the box are left out.
+void render_menu_box(const MainMenu& menu, const termui::Rect& area, termui::Buffer& buffer) {
+    const termui::Block box = termui::Block().title(" Menu ").border_style(dark_gray);
+    box.render(area, buffer);
+    const termui::Rect inner = box.inner(area);
+    for (std::size_t i = 0; i < menu_entries.size(); ++i) {
+        const bool selected = i == menu.selected;
+        const std::string label =
+            std::string(selected ? " > " : "   ") + std::string(menu_entries[i].label);
+        write_row(inner, 2 * i, 2, label, selected ? selected_entry : other_entry, buffer);
+        Style description = dark_gray;
+        if (!selected) {
+            description.add_modifier = Modifier::Dim;
+        }
+        write_row(inner, 2 * i + 1, 5, menu_entries[i].description, description, buffer);
+    }
+}
+
+void render_centred(std::string_view text, const Style& style, const termui::Rect& area,
+                    termui::Buffer& buffer) {
+    termui::Paragraph(termui::Text(text, style))
+        .alignment(termui::Alignment::Center)
+        .render(area, buffer);
+}
+
+}  // namespace
+
+MenuAction handle_main_menu_key(MainMenu& menu, const termui::KeyEvent& key) {
+    if (is_up(key)) {
+        if (menu.selected > 0) {
+            --menu.selected;
+        }
+    } else if (is_down(key)) {
+        if (menu.selected + 1 < menu_entries.size()) {
+            ++menu.selected;
+        }
+    } else if (key.code == termui::KeyCode::Enter) {
+        if (menu.selected < menu_entries.size()) {
+            return menu_entries[menu.selected].opens;
+        }
+    } else if (key.code == termui::KeyCode::Esc || is_char(key, U'q')) {
+        return MenuAction::Quit;
+    }
+    return MenuAction::Stay;
+}
+
+void render_main_menu(const MainMenu& menu, const termui::Rect& area, termui::Buffer& buffer) {
+    const termui::Block frame = termui::Block().title(" kelvo-cli ").border_style(dark_gray);
+    frame.render(area, buffer);
+    using termui::Length;
+    using termui::Min;
+    // Banner, subtitle, space, menu, space, footer.
+    const auto rows =
+        termui::Layout::vertical({Length{7}, Length{1}, Length{2}, Min{10}, Length{1}, Length{1}})
+            .split(frame.inner(area));
+    render_centred(banner_art(), banner_style, rows[0], buffer);
+    render_centred("Container Image Builder", dark_gray, rows[1], buffer);
+    render_menu_box(menu, rows[3], buffer);
+    render_centred("Press ? for help | q to quit", dark_gray, rows[5], buffer);
+}
+
+}  // namespace kelvo::cli

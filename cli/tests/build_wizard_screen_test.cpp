@@ -1,0 +1,310 @@
+// The wizard drawn into a buffer: the frame, the step indicator and each step's content.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "build_wizard_fixture.hpp"
+#include "screen_rows.hpp"
+
+namespace kelvo::cli {
+namespace {
+
+using namespace testing;
+using termui::Buffer;
+using termui::Color;
+using termui::Modifier;
+using termui::Rect;
+
+// Foreground and modifiers of one cell.
+using Look = std::pair<Color, Modifier>;
+const Look kDarkGray{Color::DarkGray, Modifier::None};
+const Look kWhite{Color::White, Modifier::None};
+const Look kCyan{Color::Cyan, Modifier::None};
+const Look kCyanBold{Color::Cyan, Modifier::Bold};
+const Look kGreen{Color::Green, Modifier::None};
+const Look kGreenBold{Color::Green, Modifier::Bold};
+const Look kRed{Color::Red, Modifier::None};
+
+class BuildWizardScreen : public WizardTest {
+  protected:
+    void draw(std::uint16_t width = 80, std::uint16_t height = 24) {
+        buffer_ = Buffer(Rect{0, 0, width, height});
+        wizard_.render(buffer_.area(), buffer_);
+    }
+
+    Look look(std::uint16_t x, std::uint16_t y) const {
+        const auto& cell = *buffer_.cell({x, y});
+        return {cell.fg, cell.modifier};
+    }
+
+    // The text of rows `first` to `last` from column `x`, blanks at the end cut and empty
+    // rows at the end dropped.
+    std::vector<std::string> text(std::uint16_t x, std::uint16_t first, std::uint16_t last) const {
+        std::vector<std::string> rows;
+        for (std::uint16_t y = first; y <= last; ++y) {
+            std::string row = screen_text(buffer_, x, y, buffer_.area().width - x - 2);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+        while (!rows.empty() && rows.back().empty()) {
+            rows.pop_back();
+        }
+        return rows;
+    }
+
+    std::string root() const { return tree_.root().string(); }
+
+    Buffer buffer_;
+};
+
+// "│" + `text` padded to `width` columns + "│"; every character here takes one column.
+std::string boxed(std::string text, std::size_t width = 78) {
+    const auto columns = static_cast<std::size_t>(std::ranges::count_if(
+        text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return "│" + text + std::string(width - columns, ' ') + "│";
+}
+
+// The hint row at 80 columns: centred in 78, the odd column left over on the right.
+std::string hint_row(const std::string& hint) {
+    return boxed(std::string((78 - hint.size()) / 2, ' ') + hint);
+}
+
+TEST_F(BuildWizardScreen, SourceStep) {
+    draw();
+    EXPECT_EQ(screen_row(buffer_, 0), "┌ Build Image " + repeat("─", 65) + "┐");
+    EXPECT_EQ(look(0, 0).first, Color::Blue);
+    EXPECT_EQ(screen_row(buffer_, 1),
+              boxed("  ▶ Source -> ○ Configure -> ○ Review -> ○ Build -> ○ Done"));
+    EXPECT_EQ(screen_row(buffer_, 2), boxed(""));
+    EXPECT_EQ(screen_row(buffer_, 3),
+              boxed("Select a Dockerfile, KImagefile, or directory to build from."));
+    EXPECT_EQ(screen_row(buffer_, 4), boxed("Build files are highlighted in yellow."));
+    EXPECT_EQ(look(1, 3), kWhite);
+    EXPECT_EQ(look(1, 4), kWhite);
+    EXPECT_EQ(screen_text(buffer_, 0, 5, 22), "│┌ Select Build File ─");
+    EXPECT_EQ(screen_text(buffer_, 0, 6, 2 + root().size()), "││" + root());
+    EXPECT_EQ(screen_row(buffer_, 22),
+              hint_row("Enter: select | Backspace: parent dir | Esc: cancel"));
+    EXPECT_EQ(look(20, 22), kDarkGray);
+    EXPECT_EQ(screen_row(buffer_, 23), "└" + repeat("─", 78) + "┘");
+}
+
+TEST_F(BuildWizardScreen, StepIndicatorMarksDoneCurrentAndLaterSteps) {
+    // Marker columns of Source, Configure, Review, Build and Done.
+    const std::uint16_t markers[] = {3, 15, 30, 42, 53};
+    const struct {
+        BuildStep step;
+        const char* row;
+    } cases[] = {
+        {BuildStep::Source, "  ▶ Source -> ○ Configure -> ○ Review -> ○ Build -> ○ Done"},
+        {BuildStep::Configure, "  ✓ Source -> ▶ Configure -> ○ Review -> ○ Build -> ○ Done"},
+        {BuildStep::Review, "  ✓ Source -> ✓ Configure -> ▶ Review -> ○ Build -> ○ Done"},
+        {BuildStep::Build, "  ✓ Source -> ✓ Configure -> ✓ Review -> ▶ Build -> ○ Done"},
+        {BuildStep::Done, "  ✓ Source -> ✓ Configure -> ✓ Review -> ✓ Build -> ▶ Done"},
+    };
+    wizard_.progress.emplace();
+    wizard_.error = "x";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        wizard_.step = c.step;
+        draw();
+        EXPECT_EQ(screen_row(buffer_, 1), boxed(c.row));
+        for (std::size_t i = 0; i < 5; ++i) {
+            const auto step = static_cast<BuildStep>(i);
+            const Look expected = step < c.step ? kGreen : step == c.step ? kCyanBold : kDarkGray;
+            EXPECT_EQ(look(markers[i], 1), expected) << "marker " << i;
+            EXPECT_EQ(look(markers[i] + 2, 1), expected) << "label " << i;
+        }
+        for (const std::uint16_t arrow : {11, 26, 38, 49}) {
+            EXPECT_EQ(look(arrow + 1, 1), kDarkGray);
+        }
+    }
+}
+
+TEST_F(BuildWizardScreen, StepIndicatorDrawsOnlyWhatEndsInsideTheRow) {
+    draw(30, 24);
+    // " -> " after Configure would end one column past the row.
+    EXPECT_EQ(screen_row(buffer_, 1), boxed("  ▶ Source -> ○ Configure", 28));
+}
+
+TEST_F(BuildWizardScreen, ConfigureRowsWithTheSelectedOneBeingEdited) {
+    choose_dockerfile();
+    press_all({kTab, kTab});
+    type("B=2");
+    press(kBackTab);
+    draw();
+    EXPECT_EQ(screen_text(buffer_, 0, 3, 20), "│┌ Configure Build ─");
+    EXPECT_EQ(look(1, 3).first, Color::DarkGray);
+    EXPECT_EQ(text(3, 4, 6), (std::vector<std::string>{
+                                 "Source:  " + root() + "/Dockerfile",
+                                 "",
+                                 "Tags:  (none - Enter to add)_",
+                             }));
+
+    type("web");
+    draw();
+    EXPECT_EQ(text(3, 4, 20), (std::vector<std::string>{
+                                  "Source:  " + root() + "/Dockerfile",
+                                  "",
+                                  "Tags:  web_",
+                                  "",
+                                  "Build Args:  B=2",
+                                  "",
+                                  "Target Stage:  (default)",
+                                  "",
+                                  "Format:  oci",
+                                  "",
+                                  "Context:  " + root(),
+                              }));
+    EXPECT_EQ(look(3, 6), kCyanBold);                             // selected label
+    EXPECT_EQ(look(10, 6), kWhite);                               // its value
+    EXPECT_EQ(look(3, 4), kDarkGray);                             // other labels
+    EXPECT_EQ(look(12, 4), (Look{Color::White, Modifier::Dim}));  // other values
+    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Tab: next field | Enter: confirm | Esc: back"));
+}
+
+TEST_F(BuildWizardScreen, ConfigureRowsNeedTheRowAfterThemInsideTheBox) {
+    choose_dockerfile();
+    // Five rows inside the box: rows 0 and 1 show; row 2 would touch the border.
+    draw(80, 12);
+    EXPECT_EQ(text(3, 4, 8), (std::vector<std::string>{"Source:  " + root() + "/Dockerfile_", "",
+                                                       "Tags:  (none - Enter to add)"}));
+    EXPECT_EQ(screen_text(buffer_, 1, 9, 2), "└─");
+}
+
+TEST_F(BuildWizardScreen, ReviewWithEverythingSet) {
+    choose_dockerfile();
+    press(kTab);
+    for (const char* tag : {"web:1.0", "api"}) {
+        type(tag);
+        press_all({kTab, kBackTab});
+    }
+    press(kTab);
+    for (const char* arg : {"B=2", "A=1"}) {
+        type(arg);
+        press_all({kTab, kBackTab});
+    }
+    press(kTab);
+    type("final");
+    press(kTab);
+    type("docker");
+    press(kEnter);
+    draw();
+    EXPECT_EQ(screen_text(buffer_, 0, 3, 31), "│┌ Review Build Configuration ─");
+    EXPECT_EQ(look(1, 3).first, Color::Yellow);
+    EXPECT_EQ(text(2, 4, 20), (std::vector<std::string>{
+                                  "Source:  " + root() + "/Dockerfile",
+                                  "Tags:    web:1.0, api",
+                                  "Context: " + root(),
+                                  "Format:  docker",
+                                  "Target:  final",
+                                  "",
+                                  "Build Arguments:",
+                                  "  A=1",
+                                  "  B=2",
+                                  "",
+                                  "Press Enter to start building",
+                              }));
+    EXPECT_EQ(look(2, 4), kDarkGray);
+    EXPECT_EQ(look(11, 4), kWhite);
+    EXPECT_EQ(look(11, 5), kCyan);
+    EXPECT_EQ(look(4, 11), (Look{Color::Yellow, Modifier::None}));
+    EXPECT_EQ(look(5, 11), kDarkGray);
+    EXPECT_EQ(look(6, 11), kWhite);
+    EXPECT_EQ(look(2, 14), kGreenBold);
+    // The Configure row lists the arguments in the same order.
+    EXPECT_EQ(configure_row_value(wizard_, ConfigureRow::BuildArgs), "A=1, B=2");
+    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Enter: start build | Esc: back"));
+}
+
+TEST_F(BuildWizardScreen, ReviewWithDefaults) {
+    choose_dockerfile();
+    press(kEnter);
+    draw();
+    EXPECT_EQ(text(2, 4, 20), (std::vector<std::string>{
+                                  "Source:  " + root() + "/Dockerfile",
+                                  "Tags:    (none)",
+                                  "Context: " + root(),
+                                  "Format:  oci",
+                                  "",
+                                  "Press Enter to start building",
+                              }));
+    EXPECT_EQ(look(11, 5), kDarkGray);
+}
+
+TEST_F(BuildWizardScreen, BuildStepShowsTheProgressViewWithOutputMadeHarmless) {
+    start_build();
+    send(builder::Output{.line = "\x1b]0;title\x07plain"});
+    wizard_.intake_events();
+    draw();
+    EXPECT_EQ(screen_text(buffer_, 0, 3, 19), "│┌ Build Progress ─");
+    EXPECT_EQ(screen_text(buffer_, 2, 4, 15), "Initializing...");
+    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Building... (q to cancel)"));
+    for (const auto& cell : buffer_.content()) {
+        EXPECT_EQ(cell.symbol.find_first_of("\x1b\x07"), std::string::npos);
+    }
+    const auto rows = screen_rows(buffer_);
+    EXPECT_TRUE(std::ranges::any_of(rows, [](const std::string& row) {
+        return row.find("]0;title\uFFFDplain") != std::string::npos;
+    }));
+}
+
+TEST_F(BuildWizardScreen, DoneAfterSuccess) {
+    start_build({"web:1.0", "api"});
+    send(builder::BuildComplete{.image_id = "0123abcd"});
+    wizard_.intake_events();
+    draw();
+    EXPECT_EQ(screen_text(buffer_, 0, 3, 19), "│┌ Build Complete ─");
+    EXPECT_EQ(look(1, 3).first, Color::Green);
+    EXPECT_EQ(text(2, 4, 20),
+              (std::vector<std::string>{
+                  "Build succeeded!", "", "Image ID: 0123abcd", "Tags:     web:1.0, api", "",
+                  "Press Enter for a new build, or Esc to return to the main menu."}));
+    EXPECT_EQ(look(2, 4), kGreenBold);
+    EXPECT_EQ(look(2, 6), kDarkGray);
+    EXPECT_EQ(look(12, 6), (Look{Color::White, Modifier::Bold}));
+    EXPECT_EQ(look(12, 7), kCyan);
+    EXPECT_EQ(look(2, 9), kDarkGray);
+    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Enter: new build | Esc/q: main menu"));
+}
+
+TEST_F(BuildWizardScreen, DoneAfterFailureShowsEachLineOfTheError) {
+    const struct {
+        const char* name;
+        std::vector<std::string> error_rows;
+    } cases[] = {
+        {"failed", {"sh: nope: not found", "error building at STEP"}},
+        {"cancelled", {"Build cancelled by user"}},
+        {"lost", {"Build ended unexpectedly"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        started_ = {};
+        wizard_ = BuildWizard(tree_.root(), started_.starter());
+        start_build({"web:1.0"});
+        if (std::string_view(c.name) == "failed") {
+            send(builder::BuildFailed{.error = "sh: nope: not found\nerror building at STEP\n"});
+        } else if (std::string_view(c.name) == "cancelled") {
+            press(kEsc);
+        } else {
+            drop_sender();
+        }
+        wizard_.intake_events();
+        draw();
+        EXPECT_EQ(screen_text(buffer_, 0, 3, 17), "│┌ Build Failed ─");
+        EXPECT_EQ(look(1, 3).first, Color::Red);
+        std::vector<std::string> expected{"Build failed!", ""};
+        expected.insert(expected.end(), c.error_rows.begin(), c.error_rows.end());
+        expected.insert(expected.end(),
+                        {"", "Press Enter for a new build, or Esc to return to the main menu."});
+        EXPECT_EQ(text(2, 4, 20), expected);
+        EXPECT_EQ(look(2, 4), (Look{Color::Red, Modifier::Bold}));
+        EXPECT_EQ(look(2, 6), kRed);
+    }
+}
+
+}  // namespace
+}  // namespace kelvo::cli

@@ -1,0 +1,222 @@
+// The main menu and the help overlay, rendered into buffers.
+
+#include "views/main_menu.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen_rows.hpp"
+#include "views/help_overlay.hpp"
+
+namespace kelvo::cli {
+namespace {
+
+using termui::Buffer;
+using termui::Color;
+using termui::Modifier;
+using termui::Rect;
+using testing::screen_rows;
+
+const std::vector<std::string> full_menu{
+    "┌ kelvo-cli ───────────────────────────────────────────────────────────────────┐",
+    "│                         _  __       _                                        │",
+    "│                        | |/ /      | |                                       │",
+    "│                        | ' /   ___ | |__   __  ___                           │",
+    "│                        |  <   / _ \\| |\\ \\ / / / _ \\                          │",
+    "│                        | . \\ |  __/| | \\ V / | (_) |                         │",
+    "│                        |_|\\_\\ \\___||_|  \\_/   \\___/                          │",
+    "│                                                                              │",
+    "│                           Container Image Builder                            │",
+    "│                                                                              │",
+    "│                                                                              │",
+    "│┌ Menu ──────────────────────────────────────────────────────────────────────┐│",
+    "││   > Build Image                                                            ││",
+    "││     Interactive image build wizard                                         ││",
+    "││     Validate                                                               ││",
+    "││     Validate a Dockerfile or KImagefile                                    ││",
+    "││     Runtimes                                                               ││",
+    "││     Browse available runtime templates                                     ││",
+    "││     Quit                                                                   ││",
+    "││     Exit kelvo-cli                                                         ││",
+    "│└────────────────────────────────────────────────────────────────────────────┘│",
+    "│                                                                              │",
+    "│                         Press ? for help | q to quit                         │",
+    "└──────────────────────────────────────────────────────────────────────────────┘",
+};
+
+Buffer render_menu(std::size_t selected, Rect area) {
+    Buffer buffer(area);
+    render_main_menu(MainMenu{.selected = selected}, area, buffer);
+    return buffer;
+}
+
+Buffer render_help(Rect area) {
+    Buffer buffer(area);
+    render_help_overlay(area, buffer);
+    return buffer;
+}
+
+const termui::Cell& at(const Buffer& buffer, std::uint16_t x, std::uint16_t y) {
+    return *buffer.cell({x, y});
+}
+
+TEST(MainMenu, FillsAStandardTerminal) {
+    EXPECT_EQ(screen_rows(render_menu(0, Rect{0, 0, 80, 24})), full_menu);
+}
+
+TEST(MainMenu, ColoursTheFrameBannerAndEntries) {
+    const Buffer buffer = render_menu(1, Rect{0, 0, 80, 24});
+    struct Probe {
+        const char* what;
+        std::uint16_t x, y;
+        Color fg;
+        Modifier modifier;
+    };
+    const Probe probes[] = {
+        {"outer border", 0, 5, Color::DarkGray, Modifier::None},
+        {"outer title", 3, 0, Color::DarkGray, Modifier::None},
+        {"banner", 25, 2, Color::Cyan, Modifier::Bold},
+        {"subtitle", 28, 8, Color::DarkGray, Modifier::None},
+        {"menu title", 3, 11, Color::DarkGray, Modifier::None},
+        {"other entry", 7, 12, Color::White, Modifier::None},
+        {"other description", 7, 13, Color::DarkGray, Modifier::Dim},
+        {"selected marker", 5, 14, Color::Cyan, Modifier::Bold},
+        {"selected entry", 7, 14, Color::Cyan, Modifier::Bold},
+        {"selected description", 7, 15, Color::DarkGray, Modifier::None},
+        {"footer", 26, 22, Color::DarkGray, Modifier::None},
+    };
+    EXPECT_EQ(screen_rows(buffer)[12], "││     Build Image" + std::string(60, ' ') + "││");
+    EXPECT_EQ(screen_rows(buffer)[14], "││   > Validate" + std::string(63, ' ') + "││");
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(probe.what);
+        EXPECT_EQ(at(buffer, probe.x, probe.y).fg, probe.fg);
+        EXPECT_EQ(at(buffer, probe.x, probe.y).modifier, probe.modifier);
+    }
+}
+
+// Fifteen rows leave the menu box three: the first entry's line fits, the rest and the footer
+// are left out.
+TEST(MainMenu, SqueezedTerminalLeavesOutRowsThatDoNotFit) {
+    std::vector<std::string> expected(full_menu.begin(), full_menu.begin() + 11);
+    expected.push_back(
+        "│┌ Menu ──────────────────────────────────────────────────────────────────────┐│");
+    expected.push_back(
+        "││   > Build Image                                                            ││");
+    expected.push_back(
+        "│└────────────────────────────────────────────────────────────────────────────┘│");
+    expected.push_back(full_menu.back());
+    EXPECT_EQ(screen_rows(render_menu(0, Rect{0, 0, 80, 15})), expected);
+}
+
+TEST(MainMenu, AnySizeDrawsWithoutFailing) {
+    const Rect areas[] = {{0, 0, 0, 0},  {0, 0, 1, 1},  {0, 0, 4, 3},
+                          {0, 0, 6, 40}, {0, 0, 30, 5}, {3, 2, 80, 24}};
+    for (const Rect& area : areas) {
+        SCOPED_TRACE(::testing::PrintToString(area));
+        for (std::size_t selected = 0; selected < menu_entries.size(); ++selected) {
+            render_menu(selected, area);
+        }
+        render_help(area);
+    }
+}
+
+TEST(HelpOverlay, CentredInTheMiddleSixtyPercent) {
+    const std::vector<std::string> expected{
+        std::string(80, ' '),
+        std::string(80, ' '),
+        std::string(80, ' '),
+        std::string(80, ' '),
+        "                ┌ Help ────────────────────────────────────────┐                ",
+        "                │Keyboard Shortcuts                            │                ",
+        "                │------------------                            │                ",
+        "                │                                              │                ",
+        "                │Navigation:                                   │                ",
+        "                │  Up / k        Move up                       │                ",
+        "                │  Down / j      Move down                     │                ",
+        "                │  Enter         Select / confirm              │                ",
+        "                │  Esc / q       Back / quit                   │                ",
+        "                │  Tab           Next field (forms)            │                ",
+        "                │  ?             Toggle this help              │                ",
+        "                │                                              │                ",
+        "                │Build Wizard:                                 │                ",
+        "                │  Enter         Confirm current step          │                ",
+        "                │  Backspace     Edit text fields              │                ",
+        "                └──────────────────────────────────────────────┘                ",
+        std::string(80, ' '),
+        std::string(80, ' '),
+        std::string(80, ' '),
+        std::string(80, ' '),
+    };
+    const Buffer buffer = render_help(Rect{0, 0, 80, 24});
+    EXPECT_EQ(screen_rows(buffer), expected);
+    EXPECT_EQ(at(buffer, 16, 4).fg, Color::Cyan);
+    EXPECT_EQ(at(buffer, 18, 4).fg, Color::Cyan);
+    EXPECT_EQ(at(buffer, 17, 5).fg, Color::Reset);
+}
+
+TEST(HelpOverlay, SqueezedTerminalCutsTheText) {
+    const Buffer buffer = render_help(Rect{0, 0, 80, 15});
+    const auto rows = screen_rows(buffer);
+    EXPECT_EQ(rows[3],
+              "                ┌ Help ────────────────────────────────────────┐                ");
+    EXPECT_EQ(rows[10],
+              "                │  Enter         Select / confirm              │                ");
+    EXPECT_EQ(rows[11],
+              "                └──────────────────────────────────────────────┘                ");
+}
+
+TEST(HelpOverlay, ShowsAllEighteenRowsWhenTheyFit) {
+    const std::vector<std::string> help{
+        "Keyboard Shortcuts",
+        "------------------",
+        "",
+        "Navigation:",
+        "  Up / k        Move up",
+        "  Down / j      Move down",
+        "  Enter         Select / confirm",
+        "  Esc / q       Back / quit",
+        "  Tab           Next field (forms)",
+        "  ?             Toggle this help",
+        "",
+        "Build Wizard:",
+        "  Enter         Confirm current step",
+        "  Backspace     Edit text fields",
+        "  Esc           Cancel / go back",
+        "",
+        "General:",
+        "  Ctrl+C        Force quit",
+    };
+    const Buffer buffer = render_help(Rect{0, 0, 100, 40});
+    const Rect inner{21, 9, 58, 22};
+    ASSERT_EQ(centred_rect(buffer.area()), (Rect{20, 8, 60, 24}));
+    for (std::uint16_t row = 0; row < inner.height; ++row) {
+        const std::string line = row < help.size() ? help[row] : "";
+        EXPECT_EQ(testing::screen_text(buffer, inner.x, inner.y + row, inner.width),
+                  line + std::string(inner.width - line.size(), ' '))
+            << "row " << row + 1;
+    }
+}
+
+// Whatever was drawn before under the overlay is blanked in the default style.
+TEST(HelpOverlay, ClearsWhatLiesBeneath) {
+    Buffer buffer(Rect{0, 0, 80, 24});
+    for (std::uint16_t y = 0; y < 24; ++y) {
+        buffer.set_string(
+            0, y, std::string(80, 'x'),
+            termui::Style{.fg = Color::Red, .bg = Color::Blue, .add_modifier = Modifier::Italic});
+    }
+    render_help_overlay(buffer.area(), buffer);
+    const termui::Cell blank{};
+    EXPECT_EQ(at(buffer, 40, 5).symbol, " ");
+    EXPECT_EQ(at(buffer, 40, 5), blank);
+    EXPECT_EQ(at(buffer, 17, 5).bg, Color::Reset);
+    EXPECT_EQ(at(buffer, 17, 5).modifier, Modifier::None);
+    EXPECT_EQ(at(buffer, 16, 3).symbol, "x");
+    EXPECT_EQ(at(buffer, 15, 10).symbol, "x");
+    EXPECT_EQ(at(buffer, 64, 10).symbol, "x");
+}
+
+}  // namespace
+}  // namespace kelvo::cli

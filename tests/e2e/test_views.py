@@ -1,0 +1,92 @@
+"""The Validate and Runtimes views in a real terminal: walking to a file, the result and back,
+and browsing the runtime templates with their detail panel."""
+
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+from tmux_session import E2ETest, KELVO_CLI
+
+MENU_FOOTER = "Press ? for help | q to quit"
+PICKER_TITLE = "Select File to Validate"
+BLUE_BACKGROUND = r"\x1b\[(?:[0-9;]*;)?44m"
+
+
+class ViewsTest(E2ETest):
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="kelvo-e2e-views-")
+        self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
+
+    def write(self, name, text):
+        with open(os.path.join(self.workdir, name), "w") as f:
+            f.write(text)
+
+    def start(self):
+        s = self.session([KELVO_CLI], cwd=self.workdir)
+        s.wait_for(MENU_FOOTER)
+        return s
+
+    def test_validate_a_file_then_go_back_to_the_picker_and_the_menu(self):
+        os.mkdir(os.path.join(self.workdir, "sub"))
+        self.write("Dockerfile", "FROM alpine:3.19 AS builder\nRUN make\nFROM scratch\n")
+        self.write("KImagefile", "version: 2\nbase: alpine\n")
+        s = self.start()
+
+        s.send("Down", "Enter")
+        screen = s.wait_for(PICKER_TITLE)
+        self.assertIn(os.path.realpath(self.workdir), screen)
+        for row in ("[d] ..", "[d] sub/", "    Dockerfile", "    KImagefile"):
+            self.assertIn(row, screen)
+        # q belongs to the result only; on the picker it does nothing.
+        s.send("q")
+        s.wait_for(PICKER_TITLE)
+
+        s.send("Down", "Down", "Enter")
+        screen = s.wait_for("Valid Dockerfile")
+        self.assertIn("2 stage(s)", screen)
+        self.assertIn("✓ Stage 0: builder", screen)
+        self.assertIn("FROM alpine:3.19  (1 instructions)", screen)
+        self.assertIn("✓ Stage 1 ", screen)
+        self.assertIn("Press Esc to go back.", screen)
+
+        # Back to the picker as it was: the next entry down is the KImagefile.
+        s.send("q")
+        s.wait_for(PICKER_TITLE)
+        s.send("Down", "Enter")
+        screen = s.wait_for("Validation Failed")
+        self.assertIn("unsupported version '2'", screen)
+
+        s.send("Escape")
+        s.wait_for(PICKER_TITLE)
+        s.send("Escape")
+        s.wait_for(MENU_FOOTER)
+        s.send("q")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_browse_the_runtime_templates(self):
+        s = self.start()
+        s.send("Down", "Down", "Enter")
+        screen = s.wait_for("Available Runtimes")
+        self.assertIn("j/k: navigate | Enter: toggle detail | Esc: back", screen)
+        self.assertRegex(s.screen(colors=True), BLUE_BACKGROUND + r"node20")
+
+        s.send("j", "j", "j", "j", "Enter")
+        screen = s.wait_for("Generated Dockerfile:")
+        self.assertIn("Rust - Static musl binary", screen)
+        self.assertIn("FROM rust:alpine AS builder", screen)
+        self.assertRegex(s.screen(colors=True), BLUE_BACKGROUND + r"rust")
+
+        # q does not leave; Enter closes the panel; Esc goes back to the menu.
+        s.send("q", "Enter")
+        s.wait_gone("Generated Dockerfile:")
+        s.wait_for("Available Runtimes")
+        s.send("Escape")
+        s.wait_for(MENU_FOOTER)
+        s.send("q")
+        self.assertEqual(s.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
