@@ -20,7 +20,10 @@ constexpr std::string_view leave_sequences =
     "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000l"
     "\x1b[?25h";
 
-constexpr std::array fatal_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+// The requests to end and the faults: each would otherwise leave the terminal raw, on the
+// alternate screen, with mouse reporting on.
+constexpr std::array fatal_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV,
+                                   SIGBUS,  SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // Written before `armed` is set and read only after it has been taken, so the atomic flag
 // orders them.

@@ -1,8 +1,8 @@
 #pragma once
 // Giving the terminal back when the program dies while it holds it: on std::terminate, before
 // the previous handler prints its report, and on the signals that end a process (TERM, HUP,
-// INT, QUIT, ABRT), which are then raised again with their default action. Only
-// async-signal-safe calls are made on those paths.
+// INT, QUIT, ABRT and the faults SEGV, BUS, FPE, ILL, TRAP, SYS), which are then raised again
+// with their default action. Only async-signal-safe calls are made on those paths.
 
 #include <termios.h>
 

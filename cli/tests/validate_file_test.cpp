@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "kelvo/builder/build_file.hpp"
 #include "kelvo/platform/utf8.hpp"
 #include "temp_tree.hpp"
 #include "validation_result_print.hpp"
-#include "views/validate_read.hpp"
 
 namespace kelvo::cli {
 namespace {
@@ -29,7 +29,7 @@ TEST(ValidateFile, ProblemsWithTheFileBecomeInvalidResults) {
     const auto fifo = tree.root() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto huge = tree.file("huge");
-    fs::resize_file(huge, kMaxBuildFileBytes + 1);
+    fs::resize_file(huge, builder::kMaxBuildFileBytes + 1);
     const auto dangling = tree.root() / "dangling";
     fs::create_symlink("missing", dangling);
     const auto missing = tree.root() / "bad\xff";

@@ -31,4 +31,16 @@ Text::Text(std::string_view content, Style style) : style(style) {
     }
 }
 
+std::string_view first_lines(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto newline = text.find('\n', end);
+        if (newline == std::string_view::npos) {
+            return text;
+        }
+        end = newline + 1;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace termui

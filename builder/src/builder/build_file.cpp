@@ -1,6 +1,6 @@
 // Reading build files whole, refusing what is not a small UTF-8 text file.
 
-#include "build_file.hpp"
+#include "kelvo/builder/build_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

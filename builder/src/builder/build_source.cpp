@@ -4,7 +4,7 @@
 #include <kelvo/platform/utf8.hpp>
 #include <system_error>
 
-#include "build_file.hpp"
+#include "kelvo/builder/build_file.hpp"
 #include "kelvo/builder/dockerfile/parser.hpp"
 #include "kelvo/builder/image_builder.hpp"
 #include "kelvo/builder/kimage/parse.hpp"

@@ -23,7 +23,7 @@ Result<void> BuildRun::run_stage(const Stage& stage, std::size_t position, bool 
     if (!container) {
         return std::unexpected(std::move(container.error()));
     }
-    workdir_ = "/";
+    workdir_.assign(1, '/');
     for (std::size_t index = 0; index < stage.instructions.size(); ++index) {
         if (auto done = run_instruction(stage.instructions[index], *container, position, index);
             !done) {

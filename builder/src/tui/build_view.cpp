@@ -6,6 +6,7 @@
 #include <string_view>
 #include <termui/block.hpp>
 #include <termui/paragraph.hpp>
+#include <termui/text.hpp>
 
 #include "kelvo/builder/tui/widgets.hpp"
 #include "view_layout.hpp"
@@ -92,25 +93,12 @@ void draw_instructions(const BuildProgress& progress, Rect area, termui::Buffer&
     instruction_list(stage->instructions, progress.current_instruction, inner, buffer);
 }
 
-// The first `count` lines of `text`; the lines after them could never show in `count` rows.
-std::string_view first_lines(std::string_view text, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto newline = text.find('\n', end);
-        if (newline == std::string_view::npos) {
-            return text;
-        }
-        end = newline + 1;
-    }
-    return text.substr(0, end);
-}
-
 void draw_output(const BuildProgress& progress, Rect area, termui::Buffer& buffer) {
     const auto block = Block().title(Line(" Output ")).border_style(kPanelBorder);
     block.render(area, buffer);
     const Rect inner = block.inner(area);
     if (progress.error) {
-        const auto shown = first_lines(*progress.error, inner.height);
+        const auto shown = termui::first_lines(*progress.error, inner.height);
         Paragraph(Text(fmt::format("Build failed: {}", shown), Style{.fg = Color::Red}))
             .wrap()
             .render(inner, buffer);

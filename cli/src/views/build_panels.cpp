@@ -12,6 +12,7 @@
 #include "termui/block.hpp"
 #include "termui/layout.hpp"
 #include "termui/paragraph.hpp"
+#include "termui/text.hpp"
 
 namespace kelvo::cli {
 namespace {
@@ -29,19 +30,6 @@ constexpr Style kCyan{.fg = Color::Cyan};
 Line labelled(std::string_view label, std::string value, Style value_style = kWhite) {
     return Line(std::vector<Span>{Span(std::string(label), kDarkGray),
                                   Span(std::move(value), value_style)});
-}
-
-// The first `count` lines of `text`: an error output can be long, and only what fits is drawn.
-std::string_view first_lines(std::string_view text, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto newline = text.find('\n', end);
-        if (newline == std::string_view::npos) {
-            return text;
-        }
-        end = newline + 1;
-    }
-    return text.substr(0, end);
 }
 
 void render_boxed(std::vector<Line> lines, std::string title, Color border, termui::Rect area,
@@ -129,7 +117,7 @@ void render_done_step(const BuildWizard& wizard, termui::Rect area, termui::Buff
         lines.emplace_back("Build failed!",
                            Style{.fg = Color::Red, .add_modifier = Modifier::Bold});
         lines.emplace_back();
-        for (auto& line : termui::Text(first_lines(*wizard.error, area.height)).lines) {
+        for (auto& line : termui::Text(termui::first_lines(*wizard.error, area.height)).lines) {
             line.style = red;
             lines.push_back(std::move(line));
         }

@@ -3,11 +3,11 @@
 #include <string>
 #include <system_error>
 
+#include "kelvo/builder/build_file.hpp"
 #include "kelvo/builder/dockerfile/parser.hpp"
 #include "kelvo/builder/kimage/parse.hpp"
 #include "kelvo/platform/utf8.hpp"
 #include "views/validate_format.hpp"
-#include "views/validate_read.hpp"
 #include "views/validate_summary.hpp"
 
 namespace kelvo::cli {
@@ -41,7 +41,7 @@ ValidationResult validate_file(const std::filesystem::path& path) {
     if (!std::filesystem::exists(std::filesystem::status(path, error)) || error) {
         return Result::Invalid{std::move(shown), "File not found"};
     }
-    const auto text = read_build_file(path);
+    const auto text = builder::read_build_file(path);
     if (!text) {
         return Result::Invalid{std::move(shown), "Failed to read file: " + text.error().message()};
     }

@@ -63,4 +63,8 @@ struct Text {
     bool operator==(const Text&) const = default;
 };
 
+// The first `count` lines of `text`, each with its line feed: a long text drawn into a few
+// rows need not be split further than what can show.
+std::string_view first_lines(std::string_view text, std::size_t count);
+
 }  // namespace termui
