@@ -1,11 +1,14 @@
 # Every target installs what is missing first, so each works on a fresh Debian machine.
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+FUZZ_BUILD_DIR ?= build-fuzz
+# How long `make fuzz` runs each fuzz target; `make fuzz-smoke` runs each for a minute.
+FUZZ_SECONDS ?= 1800
 JOBS ?= $(shell nproc)
 # chroot isolation lets `buildah run` work inside containers without cgroup delegation.
 export BUILDAH_ISOLATION ?= chroot
 
-.PHONY: deps build run test test-unit test-asan bench clean
+.PHONY: deps build run test test-unit test-asan fuzz-build fuzz fuzz-smoke bench clean
 
 deps:
 	@scripts/install-deps
@@ -28,8 +31,20 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD_DIR) --output-on-failure -j $(JOBS) -L unit
 
+# The fuzz targets need clang 16 or newer; only they and the libraries they fuzz are built there.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DKELVO_FUZZ=ON -DKELVO_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target dockerfile_fuzz kimage_fuzz
+
+# A campaign that keeps what it finds in tests/fuzz/corpus.
+fuzz: fuzz-build
+	scripts/fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) --grow
+
+fuzz-smoke: fuzz-build
+	scripts/fuzz $(FUZZ_BUILD_DIR) 60
+
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
