@@ -84,16 +84,20 @@ void Paragraph::render(const Rect& area, Buffer& buffer) const {
     std::size_t to_skip = scroll_rows_;
     auto y = inner.y;
     for (const auto& line : text_.lines) {
-        const auto graphemes = detail::styled_graphemes(line, text_.style);
-        const auto rows = wrap_ ? detail::wrap_words(graphemes, inner.width)
-                                : std::vector<StyledRow>{skip_columns(graphemes, scroll_columns_)};
+        if (y >= inner.bottom()) {
+            return;
+        }
+        // A line is laid out only as far as the rows left can show: it may be megabytes long.
+        const detail::StyledGraphemes graphemes(line, text_.style);
+        const auto rows =
+            wrap_ ? detail::wrap_words(graphemes, inner.width, to_skip + (inner.bottom() - y))
+                  : std::vector<StyledRow>{skip_columns(
+                        detail::first_columns(graphemes, scroll_columns_ + inner.width),
+                        scroll_columns_)};
         for (const auto& row : rows) {
             if (to_skip > 0) {
                 --to_skip;
                 continue;
-            }
-            if (y >= inner.bottom()) {
-                return;
             }
             draw_row(row, line.alignment.value_or(alignment_), inner, y++, buffer);
         }
