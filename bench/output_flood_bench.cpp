@@ -1,0 +1,241 @@
+// Output flood: a RUN printing 1,000,000 lines (60 MB) built through the library, every line
+// carried by the event channel into a BuildProgress on a display thread, as the program does.
+// Against it, the same steps done by hand with buildah, the RUN's output thrown away by the
+// kernel. Also the process's peak memory, which holds the display's copy of the output.
+
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <kelvo/builder/image_builder.hpp>
+#include <kelvo/builder/tui/build_progress.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_workspace.hpp"
+#include "child_process.hpp"
+#include "figure.hpp"
+#include "measures.hpp"
+
+namespace {
+
+using kelvo::bench::BenchWorkspace;
+using kelvo::builder::tui::BuildProgress;
+
+constexpr int kRuns = 3;
+constexpr std::size_t kLines = 1'000'000;
+constexpr std::size_t kOutputBytes = kLines * 60;  // 59 characters and a line feed each
+constexpr std::string_view kFloodCommand =
+    R"(awk 'BEGIN { for (i = 0; i < 1000000; i++) )"
+    R"(printf "flood line %08d abcdefghijklmnopqrstuvwxyz0123456789abc\n", i }')";
+constexpr double kWallRatioTarget = 1.2;
+constexpr double kMegabyte = 1e6;
+constexpr double kMemoryTarget = 1.5 * static_cast<double>(kOutputBytes) + 30 * kMegabyte;
+
+// The program's loop less the drawing, whose cost progress_view_bench measures: take in
+// everything queued, then wait up to 50 ms for a key.
+void follow(kelvo::builder::EventReceiver& receiver, BuildProgress& progress) {
+    for (;;) {
+        auto event = receiver.try_recv();
+        if (event) {
+            progress.apply_event(std::move(*event));
+        } else if (event.error() == kelvo::platform::RecvError::Disconnected) {
+            return;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+// Takes the sender by value so that it is gone, and the display thread told, when the build
+// ends, whichever way it ends.
+kelvo::builder::Result<kelvo::builder::BuildResult> build(const std::filesystem::path& context,
+                                                          const std::string& tag,
+                                                          kelvo::builder::EventSender sender) {
+    auto created = kelvo::builder::ImageBuilder::create(context);
+    if (!created) {
+        return std::unexpected(created.error());
+    }
+    return std::move(*created)
+        .dockerfile(context / "Dockerfile")
+        .tag(tag)
+        .event_sender(std::move(sender))
+        .build();
+}
+
+// What the display's model holds for the output: the line records and each line's own heap
+// text (short lines live inside their record).
+std::size_t model_output_bytes(const BuildProgress& progress) {
+    std::size_t bytes = progress.output.capacity() * sizeof(kelvo::builder::tui::OutputLine);
+    for (const auto& line : progress.output) {
+        if (line.text.capacity() > std::string().capacity()) {
+            bytes += line.text.capacity() + 1;
+        }
+    }
+    return bytes;
+}
+
+struct KelvoRun {
+    double wall = 0;
+    std::size_t model_bytes = 0;
+};
+
+std::expected<KelvoRun, std::string> flood_with_kelvo(const std::filesystem::path& context,
+                                                      const std::string& tag) {
+    BuildProgress progress;
+    auto [sender, receiver] = kelvo::platform::make_channel<kelvo::builder::BuildEvent>();
+    std::thread display(follow, std::ref(receiver), std::ref(progress));
+    const auto start = std::chrono::steady_clock::now();
+    const auto built = build(context, tag, std::move(sender));
+    const double wall = kelvo::bench::seconds_since(start);
+    display.join();
+    if (!built) {
+        return std::unexpected(built.error().message());
+    }
+    if (progress.output.size() != kLines) {
+        return std::unexpected(
+            fmt::format("the display got {} lines, not {}", progress.output.size(), kLines));
+    }
+    return KelvoRun{.wall = wall, .model_bytes = model_output_bytes(progress)};
+}
+
+struct ByHandRun {
+    double wall = 0;
+    double run_wall = 0;  // `buildah run` alone
+};
+
+// What the build does, typed by hand: from, run with the output to /dev/null, commit, rm.
+std::expected<ByHandRun, std::string> flood_by_hand(const BenchWorkspace& workspace,
+                                                    const std::string& tag) {
+    const std::string container = workspace.name("flood-container");
+    const auto start = std::chrono::steady_clock::now();
+    const auto from = kelvo::bench::run_captured(
+        "buildah", {"from", "--name", container, workspace.base_image()});
+    if (!from.succeeded()) {
+        return std::unexpected("buildah from failed: " + from.err);
+    }
+    const auto run_start = std::chrono::steady_clock::now();
+    const auto ran = kelvo::bench::run_discarding_output(
+        "buildah", {"run", container, "--", "/bin/sh", "-c", std::string(kFloodCommand)});
+    const double run_wall = kelvo::bench::seconds_since(run_start);
+    const auto committed = kelvo::bench::run_captured("buildah", {"commit", container, tag});
+    kelvo::bench::run_captured("buildah", {"rm", container});
+    const double wall = kelvo::bench::seconds_since(start);
+    if (!ran.succeeded() || !committed.succeeded()) {
+        return std::unexpected("buildah run or commit failed: " + ran.err + committed.err);
+    }
+    return ByHandRun{.wall = wall, .run_wall = run_wall};
+}
+
+struct FloodFigures {
+    double kelvo_wall = 0;
+    double by_hand_wall = 0;
+    double run_wall = 0;
+    double ratio = 0;
+    double ratio_to_run = 0;  // the whole build against `buildah run` alone
+    std::size_t model_bytes = 0;
+};
+
+std::expected<FloodFigures, std::string> measure(const BenchWorkspace& workspace) {
+    const auto context = workspace.context(
+        "flood",
+        {{"Dockerfile", fmt::format("FROM {}\nRUN {}\n", workspace.base_image(), kFloodCommand)}});
+    if (!context) {
+        return std::unexpected(context.error());
+    }
+    std::vector<double> kelvo_walls;
+    std::vector<double> by_hand_walls;
+    std::vector<double> run_walls;
+    std::vector<double> ratios;
+    std::vector<double> ratios_to_run;
+    std::size_t model_bytes = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string kelvo_tag = workspace.name(fmt::format("flood-kelvo{}", run));
+        const std::string by_hand_tag = workspace.name(fmt::format("flood-hand{}", run));
+        std::expected<KelvoRun, std::string> kelvo;
+        std::expected<ByHandRun, std::string> by_hand;
+        // Alternating the order keeps a warm or busy machine from favouring either side.
+        if (run % 2 == 0) {
+            kelvo = flood_with_kelvo(*context, kelvo_tag);
+            by_hand = flood_by_hand(workspace, by_hand_tag);
+        } else {
+            by_hand = flood_by_hand(workspace, by_hand_tag);
+            kelvo = flood_with_kelvo(*context, kelvo_tag);
+        }
+        if (!kelvo) {
+            return std::unexpected("kelvo build failed: " + kelvo.error());
+        }
+        if (!by_hand) {
+            return std::unexpected(by_hand.error());
+        }
+        kelvo::bench::run_captured("buildah", {"rmi", kelvo_tag, by_hand_tag});
+        kelvo_walls.push_back(kelvo->wall);
+        by_hand_walls.push_back(by_hand->wall);
+        run_walls.push_back(by_hand->run_wall);
+        ratios.push_back(kelvo->wall / by_hand->wall);
+        ratios_to_run.push_back(kelvo->wall / by_hand->run_wall);
+        model_bytes = kelvo->model_bytes;
+    }
+    return FloodFigures{.kelvo_wall = kelvo::bench::median(kelvo_walls),
+                        .by_hand_wall = kelvo::bench::median(by_hand_walls),
+                        .run_wall = kelvo::bench::median(run_walls),
+                        .ratio = kelvo::bench::median(ratios),
+                        .ratio_to_run = kelvo::bench::median(ratios_to_run),
+                        .model_bytes = model_bytes};
+}
+
+}  // namespace
+
+int main() {
+    ::setenv("BUILDAH_ISOLATION", "chroot", 0);
+    auto workspace = BenchWorkspace::create();
+    if (!workspace) {
+        fmt::print(stderr, "output flood: {}\n", workspace.error());
+        return 1;
+    }
+    const std::uint64_t resident_before = kelvo::bench::peak_resident_bytes();
+    const auto figures = measure(**workspace);
+    if (!figures) {
+        fmt::print(stderr, "output flood: {}\n", figures.error());
+        return 1;
+    }
+    const auto peak = static_cast<double>(kelvo::bench::peak_resident_bytes());
+
+    fmt::print(
+        "Output flood: one RUN printing {} lines ({:.0f} MB), {} runs each, alternating; medians\n"
+        "kelvo: ImageBuilder, events drained into a BuildProgress on a display thread\n"
+        "by hand: buildah from; buildah run (output > /dev/null); buildah commit; buildah rm\n\n",
+        kLines, static_cast<double>(kOutputBytes) / kMegabyte, kRuns);
+    fmt::print("kelvo build                 {:>8.2f} s\n", figures->kelvo_wall);
+    fmt::print("by hand                     {:>8.2f} s   of which buildah run {:.2f} s\n",
+               figures->by_hand_wall, figures->run_wall);
+    fmt::print("kelvo / by hand             {:>8.2f}     target <= {:.2f}\n", figures->ratio,
+               kWallRatioTarget);
+    fmt::print("kelvo / buildah run alone   {:>8.2f}     (from, commit and rm on one side only)\n",
+               figures->ratio_to_run);
+    fmt::print(
+        "peak resident memory        {:>8.1f} MB  target <= {:.1f} MB (1.5 x output + 30 MB)\n",
+        peak / kMegabyte, kMemoryTarget / kMegabyte);
+    fmt::print("  before the first build    {:>8.1f} MB\n",
+               static_cast<double>(resident_before) / kMegabyte);
+    fmt::print(
+        "  display model's output    {:>8.1f} MB  one std::string per line in a "
+        "std::vector<OutputLine>, all kept\n\n",
+        static_cast<double>(figures->model_bytes) / kMegabyte);
+
+    kelvo::bench::print_figure("output flood, kelvo build / the same steps by hand (wall)",
+                               fmt::format("{:.2f}", figures->ratio),
+                               fmt::format("<= {:.2f}", kWallRatioTarget),
+                               figures->ratio <= kWallRatioTarget);
+    kelvo::bench::print_figure("output flood, peak resident memory",
+                               fmt::format("{:.1f} MB for {:.0f} MB of output", peak / kMegabyte,
+                                           static_cast<double>(kOutputBytes) / kMegabyte),
+                               fmt::format("<= {:.1f} MB", kMemoryTarget / kMegabyte),
+                               peak <= kMemoryTarget);
+    return 0;
+}
