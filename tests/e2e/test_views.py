@@ -15,6 +15,8 @@ BLUE_BACKGROUND = r"\x1b\[(?:[0-9;]*;)?44m"
 
 
 class ViewsTest(E2ETest):
+    WIDTH, HEIGHT = 100, 30
+
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="kelvo-e2e-views-")
         self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
@@ -24,7 +26,7 @@ class ViewsTest(E2ETest):
             f.write(text)
 
     def start(self):
-        s = self.session([KELVO_CLI], cwd=self.workdir)
+        s = self.session([KELVO_CLI], cwd=self.workdir, width=self.WIDTH, height=self.HEIGHT)
         s.wait_for(MENU_FOOTER)
         return s
 
@@ -74,7 +76,7 @@ class ViewsTest(E2ETest):
 
         s.send("j", "j", "j", "j", "Enter")
         screen = s.wait_for("Generated Dockerfile:")
-        self.assertIn("Rust - Static musl binary", screen)
+        self.assertIn("Description: Rust - Static", screen)
         self.assertIn("FROM rust:alpine AS builder", screen)
         self.assertRegex(s.screen(colors=True), BLUE_BACKGROUND + r"rust")
 
@@ -86,6 +88,11 @@ class ViewsTest(E2ETest):
         s.wait_for(MENU_FOOTER)
         s.send("q")
         self.assertEqual(s.wait_exit(), 0)
+
+
+class ViewsAt80x24Test(ViewsTest):
+    """The smallest terminal the views are laid out for."""
+    WIDTH, HEIGHT = 80, 24
 
 
 if __name__ == "__main__":
