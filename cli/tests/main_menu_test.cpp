@@ -17,6 +17,7 @@ using termui::Buffer;
 using termui::Color;
 using termui::Modifier;
 using termui::Rect;
+using testing::repeat;
 using testing::screen_rows;
 
 const std::vector<std::string> full_menu{
@@ -122,81 +123,77 @@ TEST(MainMenu, AnySizeDrawsWithoutFailing) {
     }
 }
 
+const std::vector<std::string> help_lines{
+    "Keyboard Shortcuts",
+    "------------------",
+    "",
+    "Navigation:",
+    "  Up / k        Move up",
+    "  Down / j      Move down",
+    "  Enter         Select / confirm",
+    "  Esc / q       Back / quit",
+    "  Tab           Next field (forms)",
+    "  ?             Toggle this help",
+    "",
+    "Build Wizard:",
+    "  Enter         Confirm current step",
+    "  Backspace     Edit text fields",
+    "  Esc           Cancel / go back",
+    "",
+    "General:",
+    "  Ctrl+C        Force quit",
+};
+
 TEST(HelpOverlay, CentredInTheMiddleSixtyPercent) {
-    const std::vector<std::string> expected{
-        std::string(80, ' '),
-        std::string(80, ' '),
-        std::string(80, ' '),
-        std::string(80, ' '),
-        "                ┌ Help ────────────────────────────────────────┐                ",
-        "                │Keyboard Shortcuts                            │                ",
-        "                │------------------                            │                ",
-        "                │                                              │                ",
-        "                │Navigation:                                   │                ",
-        "                │  Up / k        Move up                       │                ",
-        "                │  Down / j      Move down                     │                ",
-        "                │  Enter         Select / confirm              │                ",
-        "                │  Esc / q       Back / quit                   │                ",
-        "                │  Tab           Next field (forms)            │                ",
-        "                │  ?             Toggle this help              │                ",
-        "                │                                              │                ",
-        "                │Build Wizard:                                 │                ",
-        "                │  Enter         Confirm current step          │                ",
-        "                │  Backspace     Edit text fields              │                ",
-        "                └──────────────────────────────────────────────┘                ",
-        std::string(80, ' '),
-        std::string(80, ' '),
-        std::string(80, ' '),
-        std::string(80, ' '),
+    const Buffer buffer = render_help(Rect{0, 0, 100, 40});
+    const auto rows = screen_rows(buffer);
+    EXPECT_EQ(help_box(buffer.area()), (Rect{20, 8, 60, 24}));
+    EXPECT_EQ(rows[7], std::string(100, ' '));
+    EXPECT_EQ(rows[8],
+              std::string(20, ' ') + "┌ Help " + repeat("─", 52) + "┐" + std::string(20, ' '));
+    EXPECT_EQ(rows[31], std::string(20, ' ') + "└" + repeat("─", 58) + "┘" + std::string(20, ' '));
+    EXPECT_EQ(at(buffer, 20, 8).fg, Color::Cyan);
+    EXPECT_EQ(at(buffer, 22, 8).fg, Color::Cyan);
+    EXPECT_EQ(at(buffer, 21, 9).fg, Color::Reset);
+}
+
+// Where 60 % of the height leaves fewer than 18 rows inside, the box grows to hold the whole
+// text, centred; a screen too short for it gives the box its whole height.
+TEST(HelpOverlay, ShowsEveryLineWhereTheScreenHasTheRows) {
+    const struct {
+        Rect area;
+        Rect box;
+    } cases[] = {
+        {{0, 0, 100, 40}, {20, 8, 60, 24}},
+        {{0, 0, 100, 30}, {20, 5, 60, 20}},
+        {{0, 0, 80, 24}, {16, 2, 48, 20}},
+        {{0, 0, 80, 20}, {16, 0, 48, 20}},
     };
-    const Buffer buffer = render_help(Rect{0, 0, 80, 24});
-    EXPECT_EQ(screen_rows(buffer), expected);
-    EXPECT_EQ(at(buffer, 16, 4).fg, Color::Cyan);
-    EXPECT_EQ(at(buffer, 18, 4).fg, Color::Cyan);
-    EXPECT_EQ(at(buffer, 17, 5).fg, Color::Reset);
+    for (const auto& [area, box] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(area));
+        const Buffer buffer = render_help(area);
+        ASSERT_EQ(help_box(area), box);
+        const Rect inner{
+            static_cast<std::uint16_t>(box.x + 1), static_cast<std::uint16_t>(box.y + 1),
+            static_cast<std::uint16_t>(box.width - 2), static_cast<std::uint16_t>(box.height - 2)};
+        for (std::uint16_t row = 0; row < inner.height; ++row) {
+            const std::string line = row < help_lines.size() ? help_lines[row] : "";
+            EXPECT_EQ(testing::screen_text(buffer, inner.x, inner.y + row, inner.width),
+                      line + std::string(inner.width - line.size(), ' '))
+                << "row " << row + 1;
+        }
+    }
 }
 
 TEST(HelpOverlay, SqueezedTerminalCutsTheText) {
     const Buffer buffer = render_help(Rect{0, 0, 80, 15});
     const auto rows = screen_rows(buffer);
-    EXPECT_EQ(rows[3],
+    EXPECT_EQ(rows[0],
               "                ┌ Help ────────────────────────────────────────┐                ");
-    EXPECT_EQ(rows[10],
-              "                │  Enter         Select / confirm              │                ");
-    EXPECT_EQ(rows[11],
+    EXPECT_EQ(rows[13],
+              "                │  Enter         Confirm current step          │                ");
+    EXPECT_EQ(rows[14],
               "                └──────────────────────────────────────────────┘                ");
-}
-
-TEST(HelpOverlay, ShowsAllEighteenRowsWhenTheyFit) {
-    const std::vector<std::string> help{
-        "Keyboard Shortcuts",
-        "------------------",
-        "",
-        "Navigation:",
-        "  Up / k        Move up",
-        "  Down / j      Move down",
-        "  Enter         Select / confirm",
-        "  Esc / q       Back / quit",
-        "  Tab           Next field (forms)",
-        "  ?             Toggle this help",
-        "",
-        "Build Wizard:",
-        "  Enter         Confirm current step",
-        "  Backspace     Edit text fields",
-        "  Esc           Cancel / go back",
-        "",
-        "General:",
-        "  Ctrl+C        Force quit",
-    };
-    const Buffer buffer = render_help(Rect{0, 0, 100, 40});
-    const Rect inner{21, 9, 58, 22};
-    ASSERT_EQ(centred_rect(buffer.area()), (Rect{20, 8, 60, 24}));
-    for (std::uint16_t row = 0; row < inner.height; ++row) {
-        const std::string line = row < help.size() ? help[row] : "";
-        EXPECT_EQ(testing::screen_text(buffer, inner.x, inner.y + row, inner.width),
-                  line + std::string(inner.width - line.size(), ' '))
-            << "row " << row + 1;
-    }
 }
 
 // Whatever was drawn before under the overlay is blanked in the default style.
@@ -213,7 +210,7 @@ TEST(HelpOverlay, ClearsWhatLiesBeneath) {
     EXPECT_EQ(at(buffer, 40, 5), blank);
     EXPECT_EQ(at(buffer, 17, 5).bg, Color::Reset);
     EXPECT_EQ(at(buffer, 17, 5).modifier, Modifier::None);
-    EXPECT_EQ(at(buffer, 16, 3).symbol, "x");
+    EXPECT_EQ(at(buffer, 16, 1).symbol, "x");
     EXPECT_EQ(at(buffer, 15, 10).symbol, "x");
     EXPECT_EQ(at(buffer, 64, 10).symbol, "x");
 }

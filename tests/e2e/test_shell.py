@@ -47,6 +47,7 @@ class ShellTest(E2ETest):
         s.send("?")
         screen = s.wait_for("Keyboard Shortcuts")
         self.assertIn("│  Esc           Cancel / go back", screen)
+        self.assertIn("│  Ctrl+C        Force quit", screen)
         self.assertNotIn("Exit kelvo-cli", screen)
 
         # Enter only closes the overlay: Quit stays selected and the program runs on.

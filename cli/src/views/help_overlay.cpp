@@ -1,5 +1,7 @@
 #include "views/help_overlay.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "termui/block.hpp"
@@ -30,6 +32,10 @@ constexpr std::string_view help_text =
     "General:\n"
     "  Ctrl+C        Force quit\n";
 
+// The text's rows and the box's two borders.
+constexpr std::size_t help_box_rows = 2 + 18;
+static_assert(std::ranges::count(help_text, '\n') + 2 == help_box_rows);
+
 }  // namespace
 
 termui::Rect centred_rect(const termui::Rect& area) {
@@ -39,8 +45,18 @@ termui::Rect centred_rect(const termui::Rect& area) {
     return termui::Layout::horizontal(split).split(band)[1];
 }
 
+termui::Rect help_box(const termui::Rect& area) {
+    termui::Rect box = centred_rect(area);
+    const auto rows = static_cast<std::uint16_t>(std::min<std::size_t>(help_box_rows, area.height));
+    if (box.height < rows) {
+        box.height = rows;
+        box.y = static_cast<std::uint16_t>(area.y + (area.height - rows) / 2);
+    }
+    return box;
+}
+
 void render_help_overlay(const termui::Rect& area, termui::Buffer& buffer) {
-    const termui::Rect box = centred_rect(area);
+    const termui::Rect box = help_box(area);
     termui::Clear().render(box, buffer);
     termui::Paragraph(termui::Text(help_text))
         .block(
