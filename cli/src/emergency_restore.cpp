@@ -18,6 +18,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the flag is read in signa
 constexpr std::string_view leave_sequences =
     "\x1b[?1049l"
     "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000l"
+    "\x1b[?2004l"
     "\x1b[?25h";
 
 // The requests to end and the faults: each would otherwise leave the terminal raw, on the

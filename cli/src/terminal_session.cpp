@@ -32,6 +32,11 @@ std::expected<TerminalSession, ShellError> TerminalSession::take_over(int input_
         return std::unexpected(
             ShellError::from("cannot switch mouse capture on", captured.error()));
     }
+    if (auto marked = termui::enable_bracketed_paste(session.output_); !marked) {
+        (void)session.restore();
+        return std::unexpected(
+            ShellError::from("cannot switch bracketed paste on", marked.error()));
+    }
     return session;
 }
 
@@ -59,6 +64,10 @@ std::expected<void, ShellError> TerminalSession::restore() {
     if (auto released = termui::disable_mouse_capture(output_); !released) {
         return std::unexpected(
             ShellError::from("cannot switch mouse capture off", released.error()));
+    }
+    if (auto unmarked = termui::disable_bracketed_paste(output_); !unmarked) {
+        return std::unexpected(
+            ShellError::from("cannot switch bracketed paste off", unmarked.error()));
     }
     return {};
 }

@@ -20,4 +20,12 @@ std::expected<void, std::error_code> disable_mouse_capture(const Output& output)
     return output("\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000l");
 }
 
+std::expected<void, std::error_code> enable_bracketed_paste(const Output& output) {
+    return output("\x1b[?2004h");
+}
+
+std::expected<void, std::error_code> disable_bracketed_paste(const Output& output) {
+    return output("\x1b[?2004l");
+}
+
 }  // namespace termui

@@ -75,6 +75,26 @@ class ShellTest(E2ETest):
         s.send("C-c")
         self.assertEqual(s.wait_exit(), 0)
 
+    def test_pasted_text_is_ignored(self):
+        # Typed, each of these would act: q quits the menu, a line feed confirms a field and
+        # then starts the build.
+        s = self.start("examples/hello")
+        s.paste("q")
+        s.send("Enter")
+        s.wait_for("Select Build File")
+        s.send("Down", "Enter")
+        s.wait_for("Configure Build")
+        s.send("Tab")
+        s.paste("web:1.0\n\nq\n")
+        s.send("?")
+        s.wait_for("Keyboard Shortcuts")
+        s.send("Escape")
+        screen = s.wait_for("Configure Build")
+        self.assertIn("Tags:  (none - Enter to add)", screen)
+        s.send("C-c")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assert_terminal_given_back(s)
+
     def test_a_context_that_does_not_exist_starts_normally(self):
         s = self.start("no/such/dir")
         s.send("Escape")

@@ -57,6 +57,11 @@ class TmuxSession:
     def send_text(self, text):
         self._tmux("send-keys", "-t", "0", "-l", text)
 
+    def paste(self, text):
+        """Pastes `text` as a terminal does: marked as a paste when the program asked for it."""
+        self._tmux("set-buffer", "-b", "e2e", text)
+        self._tmux("paste-buffer", "-p", "-d", "-b", "e2e", "-t", "0")
+
     def screen(self, colors=False):
         args = ["capture-pane", "-p", "-t", "0"]
         if colors:
