@@ -10,13 +10,21 @@ namespace kelvo::builder {
 // Whole seconds of the wall clock since the Unix epoch; 0 before it.
 std::uint64_t unix_seconds();
 
-// "kelvo-build-stage-{key}": a stage committed for later stages to use.
+// `name` as it may stand in an image name: unchanged when it already can (lower-case letters
+// and digits, single '.' or '_' or runs of '-' between them); otherwise lower-cased, with every
+// other character as '-', and a hash of the original appended so that names differing only
+// there stay apart ("Builder" -> "builder-1a2b3c4d").
+std::string image_name_part(std::string_view name);
+
+// "kelvo-build-stage-{key}": a stage committed for later stages to use; the key through
+// `image_name_part`, as buildah refuses upper case and blanks in image names.
 std::string intermediate_image_name(std::string_view stage_key);
 
 // "kelvo-build:{seconds}": the final image of a build without tags.
 std::string default_image_name();
 
-// "kelvo-build-dep-{name}:{seconds}": the image a build directive named `name` makes.
+// "kelvo-build-dep-{name}:{seconds}": the image a build directive named `name` makes; the name
+// through `image_name_part`.
 std::string nested_image_name(std::string_view name);
 
 }  // namespace kelvo::builder

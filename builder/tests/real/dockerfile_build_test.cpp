@@ -40,7 +40,8 @@ std::vector<Output> outputs(const std::vector<BuildEvent>& events) {
 }
 
 TEST_F(RealBuild, MultiStageDockerfileGivesTheImageItDescribes) {
-    const std::string builder = "b" + id();
+    // Upper case in a stage name is fine in a Dockerfile but not in an image name.
+    const std::string builder = "Builder" + id();
     const std::string second = "s" + id();
     write("hello.txt", "hello from the context\n");
     write("Dockerfile", fmt::format(R"(FROM {base} AS {builder}
