@@ -276,7 +276,7 @@ TEST_F(BuildWizardScreen, DoneAfterFailureShowsEachLineOfTheError) {
         const char* name;
         std::vector<std::string> error_rows;
     } cases[] = {
-        {"failed", {"sh: nope: not found", "error building at STEP"}},
+        {"failed", {"sh: nope: not found", "error   building at STEP"}},
         {"cancelled", {"Build cancelled by user"}},
         {"lost", {"Build ended unexpectedly"}},
     };
@@ -286,7 +286,7 @@ TEST_F(BuildWizardScreen, DoneAfterFailureShowsEachLineOfTheError) {
         wizard_ = BuildWizard(tree_.root(), started_.starter());
         start_build({"web:1.0"});
         if (std::string_view(c.name) == "failed") {
-            send(builder::BuildFailed{.error = "sh: nope: not found\nerror building at STEP\n"});
+            send(builder::BuildFailed{.error = "sh: nope: not found\nerror\tbuilding at STEP\n"});
         } else if (std::string_view(c.name) == "cancelled") {
             press(kEsc);
         } else {

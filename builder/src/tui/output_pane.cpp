@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <termui/unicode.hpp>
 
 #include "area_text.hpp"
 #include "kelvo/builder/tui/widgets.hpp"
@@ -29,7 +30,8 @@ void output_pane(std::span<const OutputLine> lines, std::size_t scroll, termui::
     // Only the lines in view are read, so a frame costs the same however long the output.
     for (const auto& line : lines.subspan(first, end - first)) {
         const Style style{.fg = line.is_stderr ? Color::Yellow : Color::White};
-        write_shortened(buffer, area, area.x, y++, line.text, area.width, style);
+        write_shortened(buffer, area, area.x, y++, termui::as_terminal_shows(line.text), area.width,
+                        style);
     }
     if (count > rows) {
         const auto marker = fmt::format(" {}% ", end * 100 / count);

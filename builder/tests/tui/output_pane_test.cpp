@@ -101,6 +101,9 @@ TEST(OutputPane, CutsLongLinesWithoutSplittingACharacter) {
         {0, std::string(20, 'x'), ""},
         // Escape sequences from the build tool are drawn, never obeyed.
         {12, "\x1b[31mred\x07", "\uFFFD[31mred\uFFFD"},
+        // Tabs and a progress meter's redraws as a terminal shows them.
+        {24, "ok  \tpkg\t0.01s", "ok      pkg     0.01s"},
+        {12, " 10%\r 55%\r100% done", "100% done"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rows_text(draw({{c.line, false}}, 0, c.width, 1)),

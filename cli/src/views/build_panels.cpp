@@ -13,6 +13,7 @@
 #include "termui/layout.hpp"
 #include "termui/paragraph.hpp"
 #include "termui/text.hpp"
+#include "termui/unicode.hpp"
 
 namespace kelvo::cli {
 namespace {
@@ -119,6 +120,10 @@ void render_done_step(const BuildWizard& wizard, termui::Rect area, termui::Buff
         lines.emplace_back();
         for (auto& line : termui::Text(termui::first_lines(*wizard.error, area.height)).lines) {
             line.style = red;
+            // The error is buildah's standard error: tool output with its tabs and redraws.
+            for (auto& span : line.spans) {
+                span.content = termui::as_terminal_shows(span.content);
+            }
             lines.push_back(std::move(line));
         }
     } else if (wizard.image_id) {
