@@ -12,7 +12,7 @@
 #include "kelvo/builder/kimage/converter.hpp"
 #include "kelvo/builder/kimage/duration.hpp"
 #include "kelvo/builder/kimage/parse.hpp"
-#include "kelvo/builder/kimage/port_spec.hpp"
+#include "kelvo/builder/kimage/port_syntax.hpp"
 
 namespace {
 

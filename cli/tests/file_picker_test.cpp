@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelvo/platform/utf8.hpp"
+#include "named_keys.hpp"
 #include "screen_rows.hpp"
 #include "temp_tree.hpp"
 #include "widgets/build_file_name.hpp"
@@ -23,13 +24,12 @@ using termui::KeyCode;
 using termui::KeyEvent;
 using termui::Modifier;
 using termui::Rect;
+using testing::kBackspace;
+using testing::kDown;
+using testing::kEnter;
+using testing::kUp;
 using testing::screen_row;
 using testing::TempTree;
-
-const KeyEvent kUp = KeyEvent::key(KeyCode::Up);
-const KeyEvent kDown = KeyEvent::key(KeyCode::Down);
-const KeyEvent kEnter = KeyEvent::key(KeyCode::Enter);
-const KeyEvent kBackspace = KeyEvent::key(KeyCode::Backspace);
 
 std::vector<std::string> names(const std::vector<FileEntry>& entries) {
     std::vector<std::string> result;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "named_keys.hpp"
 #include "screen_rows.hpp"
 #include "views/runtimes_panels.hpp"
 
@@ -17,15 +18,14 @@ using termui::KeyCode;
 using termui::KeyEvent;
 using termui::Modifier;
 using termui::Rect;
+using testing::kDown;
+using testing::kEnter;
+using testing::kEsc;
+using testing::kUp;
 using testing::repeat;
 using testing::screen_row;
 using testing::screen_rows;
 using testing::screen_text;
-
-const KeyEvent kUp = KeyEvent::key(KeyCode::Up);
-const KeyEvent kDown = KeyEvent::key(KeyCode::Down);
-const KeyEvent kEnter = KeyEvent::key(KeyCode::Enter);
-const KeyEvent kEsc = KeyEvent::key(KeyCode::Esc);
 
 const std::string kHintRow = "└" + repeat("─", 15) +
                              "j/k: navigate | Enter: toggle detail | Esc: back" + repeat("─", 15) +

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelvo/platform/utf8.hpp"
+#include "named_keys.hpp"
 #include "screen_rows.hpp"
 #include "temp_tree.hpp"
 #include "validation_result_print.hpp"
@@ -21,6 +22,9 @@ using termui::KeyCode;
 using termui::KeyEvent;
 using termui::Modifier;
 using termui::Rect;
+using testing::kDown;
+using testing::kEnter;
+using testing::kEsc;
 using testing::repeat;
 using testing::screen_row;
 using testing::screen_rows;
@@ -28,9 +32,6 @@ using testing::screen_text;
 using testing::TempTree;
 using Result = ValidationResult;
 
-const KeyEvent kDown = KeyEvent::key(KeyCode::Down);
-const KeyEvent kEnter = KeyEvent::key(KeyCode::Enter);
-const KeyEvent kEsc = KeyEvent::key(KeyCode::Esc);
 const KeyEvent kQ = KeyEvent::character(U'q');
 
 // "│" + `text` padded to `width` columns + "│".

@@ -1,5 +1,5 @@
 #include "kelvo/builder/kimage/converter.hpp"
-#include "kelvo/builder/kimage/port_spec.hpp"
+#include "kelvo/builder/kimage/port_syntax.hpp"
 
 namespace kelvo::builder::kimage {
 namespace {

@@ -14,6 +14,7 @@
 #include "termui/paragraph.hpp"
 #include "termui/text.hpp"
 #include "termui/unicode.hpp"
+#include "views/text_styles.hpp"
 
 namespace kelvo::cli {
 namespace {
@@ -23,10 +24,6 @@ using termui::Line;
 using termui::Modifier;
 using termui::Span;
 using termui::Style;
-
-constexpr Style kWhite{.fg = Color::White};
-constexpr Style kDarkGray{.fg = Color::DarkGray};
-constexpr Style kCyan{.fg = Color::Cyan};
 
 Line labelled(std::string_view label, std::string value, Style value_style = kWhite) {
     return Line(std::vector<Span>{Span(std::string(label), kDarkGray),

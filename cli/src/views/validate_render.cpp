@@ -9,6 +9,7 @@
 #include "termui/block.hpp"
 #include "termui/layout.hpp"
 #include "termui/paragraph.hpp"
+#include "views/text_styles.hpp"
 #include "views/validate.hpp"
 
 namespace kelvo::cli {
@@ -20,10 +21,7 @@ using termui::Modifier;
 using termui::Span;
 using termui::Style;
 
-constexpr Style kWhite{.fg = Color::White};
 constexpr Style kWhiteBold{.fg = Color::White, .add_modifier = Modifier::Bold};
-constexpr Style kDarkGray{.fg = Color::DarkGray};
-constexpr Style kCyan{.fg = Color::Cyan};
 constexpr Style kRed{.fg = Color::Red};
 
 // What differs between the three outcomes: the box and the lines between the file line and

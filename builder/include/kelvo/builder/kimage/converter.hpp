@@ -3,7 +3,7 @@
 //
 // Every failure is KImagefileValidation and the first one ends the conversion. The conversion
 // never reads files or runs anything; it maps records to records and reads the texts that
-// carry their own syntax (port specifications and durations).
+// carry their own syntax (port texts and durations).
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-// The port-specification syntax of `expose` list texts.
+// The port syntax of `expose` list texts.
 
-#include "kelvo/builder/kimage/port_spec.hpp"
+#include "kelvo/builder/kimage/port_syntax.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kelvo/builder/kimage/port_spec.hpp"
+#include "kelvo/builder/kimage/port_syntax.hpp"
 
 #include <fmt/format.h>
 
