@@ -1,52 +1,30 @@
 #pragma once
 // A private temporary directory for tests that list or read files; removed afterwards.
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
-#include <string>
+#include <kelvo/test_support/temp_dir.hpp>
 #include <string_view>
 
 namespace kelvo::cli::testing {
 
 class TempTree {
   public:
-    TempTree() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kelvo-cli-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        root_ = pattern;
-    }
-    ~TempTree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+    [[nodiscard]] const std::filesystem::path& root() const { return dir_.path(); }
 
     // Creates the file with `content`, and its directories.
     std::filesystem::path file(const std::filesystem::path& relative,
                                std::string_view content = "") const {
-        const auto path = root_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
+        return dir_.write(relative, content);
     }
 
     std::filesystem::path dir(const std::filesystem::path& relative) const {
-        const auto path = root_ / relative;
+        const auto path = root() / relative;
         std::filesystem::create_directories(path);
         return path;
     }
 
   private:
-    std::filesystem::path root_;
+    kelvo::test_support::TempDir dir_;
 };
 
 }  // namespace kelvo::cli::testing

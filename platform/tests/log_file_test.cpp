@@ -4,15 +4,13 @@
 #include <unistd.h>
 
 #include <kelvo/platform/log_sink.hpp>
-
-#include "temp_dir.hpp"
+#include <kelvo/test_support/temp_dir.hpp>
 
 namespace kelvo::platform::log {
 namespace {
 
-using kelvo::platform::test_support::read_file;
-using kelvo::platform::test_support::TempDir;
-using kelvo::platform::test_support::write_file;
+using kelvo::test_support::read_text;
+using kelvo::test_support::TempDir;
 
 class OpenLogFile : public ::testing::Test {
   protected:
@@ -37,17 +35,16 @@ TEST_F(OpenLogFile, CreatesDirectoryAndFileReadableOnlyByOwner) {
 }
 
 TEST_F(OpenLogFile, AppendsToOwnRegularFile) {
-    write_file(log, "earlier\n");
+    dir.write(log.filename(), "earlier\n");
     ::chmod(log.c_str(), 0644);
     auto fd = open_log_file(log);
     ASSERT_TRUE(fd) << fd.error();
     ASSERT_EQ(::write(fd->get(), "later\n", 6), 6);
-    EXPECT_EQ(read_file(log), "earlier\nlater\n");
+    EXPECT_EQ(read_text(log), "earlier\nlater\n");
 }
 
 TEST_F(OpenLogFile, RefusesSymbolicLinkEvenToOwnFile) {
-    const auto victim = dir.path() / "victim";
-    write_file(victim, "precious");
+    const auto victim = dir.write("victim", "precious");
     std::filesystem::create_symlink(victim, log);
     EXPECT_EQ(refusal(), "refusing to open " + log.string() +
                              ": it is a symbolic link (Too many levels of symbolic links (os "
@@ -56,7 +53,7 @@ TEST_F(OpenLogFile, RefusesSymbolicLinkEvenToOwnFile) {
     std::filesystem::create_symlink(dir.path() / "dangling", log);
     EXPECT_NE(refusal().find("symbolic link"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "dangling"));
-    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_EQ(read_text(victim), "precious");
 }
 
 TEST_F(OpenLogFile, RefusesWhatIsNotARegularFile) {
@@ -75,8 +72,7 @@ TEST_F(OpenLogFile, RefusesWhatIsNotARegularFile) {
 }
 
 TEST_F(OpenLogFile, RefusesHardLinkedFile) {
-    const auto other = dir.path() / "other";
-    write_file(other, "");
+    const auto other = dir.write("other", "");
     std::filesystem::create_hard_link(other, log);
     EXPECT_EQ(refusal(), "refusing to open " + log.string() + ": it has 2 hard links");
 }
@@ -85,7 +81,7 @@ TEST_F(OpenLogFile, RefusesFileOwnedByAnotherUser) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can make a file owned by someone else";
     }
-    write_file(log, "");
+    dir.write(log.filename(), "");
     ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
     EXPECT_EQ(refusal(),
               "refusing to open " + log.string() + ": owned by another user (uid 65534)");

@@ -2,23 +2,22 @@
 
 #include <kelvo/platform/log.hpp>
 #include <kelvo/platform/log_sink.hpp>
+#include <kelvo/test_support/temp_dir.hpp>
 #include <regex>
 #include <sstream>
 #include <vector>
 
-#include "temp_dir.hpp"
-
 namespace kelvo::platform::log {
 namespace {
 
-using kelvo::platform::test_support::read_file;
-using kelvo::platform::test_support::TempDir;
+using kelvo::test_support::read_text;
+using kelvo::test_support::TempDir;
 
 // The file's lines without their time stamps, which are checked once for their shape.
 std::vector<std::string> lines_of(const std::filesystem::path& path) {
     static const std::regex stamp(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z )");
     std::vector<std::string> lines;
-    std::istringstream in(read_file(path));
+    std::istringstream in(read_text(path));
     for (std::string line; std::getline(in, line);) {
         EXPECT_TRUE(std::regex_search(line, stamp)) << line;
         lines.push_back(line.substr(28));
