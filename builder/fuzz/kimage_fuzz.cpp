@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "kelvo/builder/dockerfile/duration.hpp"
+#include "kelvo/builder/dockerfile/port_spec.hpp"
 #include "kelvo/builder/dockerfile/summary.hpp"
 #include "kelvo/builder/kimage/converter.hpp"
-#include "kelvo/builder/kimage/duration.hpp"
 #include "kelvo/builder/kimage/parse.hpp"
-#include "kelvo/builder/kimage/port_syntax.hpp"
 
 namespace {
 
 using kelvo::builder::BuildError;
+namespace dockerfile = kelvo::builder::dockerfile;
 namespace kimage = kelvo::builder::kimage;
 
 void require(bool condition) {
@@ -47,13 +48,13 @@ void check_parse_and_conversion(std::string_view text) {
 }
 
 void check_value_syntaxes(std::string_view text) {
-    if (const auto duration = kimage::parse_duration(text)) {
+    if (const auto duration = dockerfile::parse_duration(text)) {
         require(duration->count() >= 0);
     } else {
         require(!duration.error().empty());
     }
-    if (const auto port = kimage::parse_port_spec(text); !port) {
-        require(port.error().is<BuildError::KImagefileValidation>());
+    if (const auto port = dockerfile::parse_port_spec(text); !port) {
+        require(port.error().is<BuildError::InvalidInstruction>());
     }
 }
 

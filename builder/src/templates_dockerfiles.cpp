@@ -33,7 +33,8 @@ COPY --from=builder /app/node_modules ./node_modules
 # Copy application source
 COPY . .
 
-# Set environment
+# Set environment from the build argument declared above
+ARG NODE_ENV
 ENV NODE_ENV=${NODE_ENV}
 
 # Run as non-root user
@@ -66,7 +67,8 @@ COPY --from=builder /app/node_modules ./node_modules
 # Copy application source
 COPY . .
 
-# Set environment
+# Set environment from the build argument declared above
+ARG NODE_ENV
 ENV NODE_ENV=${NODE_ENV}
 
 # Run as non-root user
@@ -163,15 +165,14 @@ RUN --mount=type=cache,target=/usr/local/cargo/registry \
     --mount=type=cache,target=/usr/local/cargo/git \
     --mount=type=cache,target=/app/target \
     cargo build --release && \
-    cp target/release/$(grep -m1 'name' Cargo.toml | cut -d'"' -f2) /app/app 2>/dev/null || \
-    cp target/release/* /app/ 2>/dev/null || true
+    name=$(sed -n 's/^name *= *"\(.*\)"/\1/p' Cargo.toml | head -n 1) && \
+    cp "target/release/$name" /app/app
 
 FROM alpine:latest
 WORKDIR /app
 
 # Copy the built binary
-COPY --from=builder /app/app ./app 2>/dev/null || true
-COPY --from=builder /app/* ./ 2>/dev/null || true
+COPY --from=builder /app/app ./app
 
 # Default command - override with your binary name
 CMD ["./app"]

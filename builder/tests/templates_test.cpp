@@ -29,8 +29,8 @@ TEST(TemplatesTest, ListsEveryRuntimeInOrder) {
 
 TEST(TemplatesTest, DockerfileTextsAreExactlyAsShipped) {
     const std::vector<std::pair<Runtime, std::size_t>> lengths = {
-        {Runtime::Node20, 645},    {Runtime::Node22, 645}, {Runtime::Python312, 814},
-        {Runtime::Python313, 814}, {Runtime::Rust, 928},   {Runtime::Go, 824},
+        {Runtime::Node20, 697},    {Runtime::Node22, 697}, {Runtime::Python312, 814},
+        {Runtime::Python313, 814}, {Runtime::Rust, 828},   {Runtime::Go, 824},
         {Runtime::Deno, 535},      {Runtime::Bun, 531},
     };
     for (const auto& [runtime, length] : lengths) {

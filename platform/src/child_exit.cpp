@@ -1,6 +1,8 @@
 #include "child_exit.hpp"
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -14,6 +16,11 @@ std::expected<int, SystemError> await_exit(pid_t pid) {
         }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Through syscall(): glibc 2.36 declares pidfd_open without C linkage.
+int open_pidfd(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
 }  // namespace kelvo::platform

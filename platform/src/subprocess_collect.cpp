@@ -4,12 +4,19 @@
 #include <array>
 #include <cerrno>
 #include <kelvo/platform/subprocess.hpp>
+#include <span>
 
 #include "child_exit.hpp"
+#include "group_stop.hpp"
 
 namespace kelvo::platform {
 
-std::expected<CollectedOutput, SystemError> Subprocess::collect() && {
+std::expected<CollectedOutput, SystemError> Subprocess::collect(std::stop_token stop) && {
+    auto group = GroupStop::watch(pid_, std::move(stop));
+    if (!group) {
+        kill_and_reap();
+        return std::unexpected(group.error());
+    }
     CollectedOutput output;
     std::array<UniqueFd*, 2> pipes{&out_, &err_};
     std::array<std::string*, 2> sinks{&output.out, &output.err};
@@ -24,13 +31,9 @@ std::expected<CollectedOutput, SystemError> Subprocess::collect() && {
                 owners[count++] = i;
             }
         }
-        if (::poll(fds.data(), count, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const SystemError error = SystemError::from_errno(errno);
+        if (auto polled = group->poll(std::span(fds.data(), count)); !polled) {
             kill_and_reap();
-            return std::unexpected(error);
+            return std::unexpected(polled.error());
         }
         for (nfds_t k = 0; k < count; ++k) {
             if (fds[k].revents == 0) {
@@ -47,6 +50,14 @@ std::expected<CollectedOutput, SystemError> Subprocess::collect() && {
                 kill_and_reap();
                 return std::unexpected(error);
             }
+        }
+    }
+    // A child that closed its pipes may still run; a stop has to reach it before the wait.
+    if (const UniqueFd exit_fd(open_pidfd(pid_)); exit_fd.valid()) {
+        pollfd exit{exit_fd.get(), POLLIN, 0};
+        if (auto ended = group->poll(std::span(&exit, 1)); !ended) {
+            kill_and_reap();
+            return std::unexpected(ended.error());
         }
     }
     auto code = await_exit(pid_);

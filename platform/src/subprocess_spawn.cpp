@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "child_exit.hpp"
+#include "group_stop.hpp"
 
 extern char** environ;
 
@@ -128,8 +129,12 @@ int prepare(SpawnSetup& setup, StdinMode stdin_mode, int out, int err) {
     if (int rc = posix_spawnattr_setsigmask(&setup.attributes, &none)) {
         return rc;
     }
-    return posix_spawnattr_setflags(&setup.attributes,
-                                    POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A group of its own keeps the terminal's Ctrl+C away and lets a stop reach its children.
+    if (int rc = posix_spawnattr_setpgroup(&setup.attributes, 0)) {
+        return rc;
+    }
+    return posix_spawnattr_setflags(
+        &setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 }
 
 }  // namespace
@@ -190,7 +195,7 @@ void Subprocess::kill_and_reap() {
     out_.reset();
     err_.reset();
     if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
+        signal_group(pid_, SIGKILL);
         (void)await_exit(pid_);
         pid_ = -1;
     }

@@ -1,14 +1,14 @@
 #include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <kelvo/platform/subprocess.hpp>
-#include <optional>
 #include <random>
+#include <span>
 
 #include "child_exit.hpp"
+#include "group_stop.hpp"
 #include "line_splitter.hpp"
 
 namespace kelvo::platform {
@@ -53,11 +53,6 @@ ReadResult read_once(Source& source, const LineHandlers& handlers) {
     return {ReadStatus::Failed, errno};
 }
 
-// Through syscall(): glibc 2.36 declares pidfd_open without C linkage.
-int open_pidfd(pid_t pid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
 std::size_t pick(std::size_t count) {
     thread_local std::minstd_rand random(std::random_device{}());
     return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
@@ -65,13 +60,18 @@ std::size_t pick(std::size_t count) {
 
 }  // namespace
 
-std::expected<int, SystemError> Subprocess::stream(const LineHandlers& handlers) && {
+std::expected<int, SystemError> Subprocess::stream(const LineHandlers& handlers,
+                                                   std::stop_token stop) && {
+    auto group = GroupStop::watch(pid_, std::move(stop));
+    if (!group) {
+        kill_and_reap();
+        return std::unexpected(group.error());
+    }
     std::array<Source, 2> sources{Source{OutputStream::Stdout, std::move(out_), {}},
                                   Source{OutputStream::Stderr, std::move(err_), {}}};
     // Without a pidfd (kernels before 5.3) the exit is noticed once both pipes have closed.
     const UniqueFd exit_fd(open_pidfd(pid_));
-    std::optional<int> exit_code;
-    while (!exit_code) {
+    for (;;) {
         std::array<pollfd, 3> fds{};
         std::array<Source*, 3> owners{};
         nfds_t count = 0;
@@ -85,13 +85,13 @@ std::expected<int, SystemError> Subprocess::stream(const LineHandlers& handlers)
             owners[count] = nullptr;
             fds[count++] = pollfd{exit_fd.get(), POLLIN, 0};
         }
-        if (count > 0 && ::poll(fds.data(), count, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const SystemError error = SystemError::from_errno(errno);
+        // Both pipes closed and no pidfd: the exit is next.
+        if (count == 0) {
+            break;
+        }
+        if (auto polled = group->poll(std::span(fds.data(), count)); !polled) {
             kill_and_reap();
-            return std::unexpected(error);
+            return std::unexpected(polled.error());
         }
         std::array<nfds_t, 3> ready{};
         std::size_t ready_count = 0;
@@ -100,31 +100,31 @@ std::expected<int, SystemError> Subprocess::stream(const LineHandlers& handlers)
                 ready[ready_count++] = k;
             }
         }
-        // Nothing to poll means both pipes closed and no pidfd: the exit is next.
-        Source* chosen = ready_count == 0 ? nullptr : owners[ready[pick(ready_count)]];
+        Source* chosen = owners[ready[pick(ready_count)]];
         if (chosen == nullptr) {
-            auto code = await_exit(pid_);
-            pid_ = -1;
-            if (!code) {
-                return std::unexpected(code.error());
-            }
-            exit_code = *code;
-        } else if (const ReadResult result = read_once(*chosen, handlers);
-                   result.status == ReadStatus::Failed) {
+            break;
+        }
+        if (const ReadResult result = read_once(*chosen, handlers);
+            result.status == ReadStatus::Failed) {
             chosen->fd.reset();
             if (handlers.on_read_error) {
                 handlers.on_read_error(chosen->stream, SystemError::from_errno(result.error));
             }
         }
     }
+    // The child is reaped only after this, so its group id stays ours for a stop meanwhile.
     for (Source& source : sources) {
         while (source.fd.valid()) {
-            if (read_once(source, handlers).status == ReadStatus::Failed) {
+            pollfd readable{source.fd.get(), POLLIN, 0};
+            if (!group->poll(std::span(&readable, 1)) ||
+                read_once(source, handlers).status == ReadStatus::Failed) {
                 source.fd.reset();
             }
         }
     }
-    return *exit_code;
+    auto code = await_exit(pid_);
+    pid_ = -1;
+    return code;
 }
 
 }  // namespace kelvo::platform

@@ -136,6 +136,28 @@ class BuildWizard(E2ETest):
         s.send("q")
         self.assertEqual(s.wait_exit(), 0)
 
+    def test_a_build_argument_typed_into_configure_reaches_run_and_env(self):
+        tag = self.tag("args")
+        s = self.wizard(self.context(
+            "FROM BASE\n"
+            "ARG GREETING=default\n"
+            "RUN echo \"kelvo-run-saw-$GREETING\"\n"
+            "ENV STORED=${GREETING}\n"))
+        s.send("Tab")
+        self.type_on_row(s, tag)
+        s.send("Tab")
+        s.send_text("GREETING=typed")
+        s.send("Enter")
+        s.wait_for("Review Build Configuration")
+        s.send("Enter")
+        s.wait_for("kelvo-run-saw-typed", BUILD_TIMEOUT)
+        s.wait_for("Build succeeded!", BUILD_TIMEOUT)
+        env = buildah("inspect", "--type", "image", "--format", "{{.OCIv1.Config.Env}}",
+                      tag).stdout
+        self.assertIn("STORED=typed", env)
+        # The argument reached the RUN only: it is not stored in the image.
+        self.assertNotIn("GREETING=", env)
+
     def test_a_failing_run_shows_its_error_output(self):
         s = self.wizard(self.context(
             "FROM BASE\n"

@@ -25,30 +25,40 @@ bool is_url(std::string_view source) {
            source.starts_with("git@");
 }
 
-// buildah confines a copy to --contextdir but only accepts sources given as paths under it.
+std::filesystem::path absolute_or_given(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute;
+}
+
+// buildah confines a copy to --contextdir but only accepts sources given as paths under it;
+// an absolute source means a path in the context, as in every Dockerfile.
 void add_context_sources(std::vector<std::string>& args, std::string container,
                          const std::vector<std::string>& sources,
-                         const std::filesystem::path& context) {
-    std::error_code error;
-    std::filesystem::path root = std::filesystem::absolute(context, error);
-    if (error) {
-        root = context;
-    }
+                         const std::filesystem::path& context,
+                         const std::optional<std::filesystem::path>& ignore_file) {
+    const std::filesystem::path root = absolute_or_given(context);
     args.emplace_back("--contextdir");
     args.push_back(root.string());
+    if (ignore_file) {
+        args.emplace_back("--ignorefile");
+        args.push_back(absolute_or_given(*ignore_file).string());
+    }
     args.push_back(std::move(container));
     for (const std::string& source : sources) {
-        args.push_back(source.starts_with('/') || is_url(source) ? source
-                                                                 : (root / source).string());
+        args.push_back(is_url(source)
+                           ? source
+                           : (root / std::filesystem::path(source).relative_path()).string());
     }
 }
 
-void add_shell_or_exec(std::vector<std::string>& args, const ShellOrExec& command) {
+void add_shell_or_exec(std::vector<std::string>& args, const ShellOrExec& command,
+                       const std::vector<std::string>& shell) {
     if (const auto* exec = std::get_if<ShellOrExec::Exec>(&command.kind)) {
         args.insert(args.end(), exec->value.begin(), exec->value.end());
     } else {
-        args.insert(args.end(),
-                    {"/bin/sh", "-c", std::get<ShellOrExec::Shell>(command.kind).value});
+        args.insert(args.end(), shell.begin(), shell.end());
+        args.push_back(std::get<ShellOrExec::Shell>(command.kind).value);
     }
 }
 
@@ -73,20 +83,31 @@ BuildahCommand BuildahCommand::run_exec(std::string container, std::vector<std::
     return command;
 }
 
-BuildahCommand BuildahCommand::run_with_mounts(std::string container, const RunInstruction& run) {
-    BuildahCommand command{.args = {"run"}};
+BuildahCommand BuildahCommand::run(std::string container, const RunInstruction& run,
+                                   const std::vector<std::string>& shell, const StringMap& env) {
+    BuildahCommand command{.args = {"run", "--add-history"}};
+    for (const auto& [name, value] : env) {
+        command.args.emplace_back("--env");
+        command.args.push_back(name + "=" + value);
+    }
+    if (run.network == RunNetwork::None) {
+        command.args.insert(command.args.end(), {"--network", "none"});
+    } else if (run.network == RunNetwork::Host) {
+        command.args.insert(command.args.end(), {"--network", "host"});
+    }
     for (const RunMount& mount : run.mounts) {
         command.args.push_back("--mount=" + mount.mount_spec());
     }
     command.args.push_back(std::move(container));
     command.args.emplace_back("--");
-    add_shell_or_exec(command.args, run.command);
+    add_shell_or_exec(command.args, run.command, shell);
     return command;
 }
 
 BuildahCommand BuildahCommand::copy(std::string container, const CopyInstruction& copy,
-                                    const std::filesystem::path& context) {
-    BuildahCommand command{.args = {"copy"}};
+                                    const std::filesystem::path& context,
+                                    const std::optional<std::filesystem::path>& ignore_file) {
+    BuildahCommand command{.args = {"copy", "--add-history"}};
     add_option(command.args, "--from", copy.from);
     add_option(command.args, "--chown", copy.chown);
     add_option(command.args, "--chmod", copy.chmod);
@@ -95,24 +116,66 @@ BuildahCommand BuildahCommand::copy(std::string container, const CopyInstruction
         command.args.push_back(std::move(container));
         command.args.insert(command.args.end(), copy.sources.begin(), copy.sources.end());
     } else {
-        add_context_sources(command.args, std::move(container), copy.sources, context);
+        add_context_sources(command.args, std::move(container), copy.sources, context, ignore_file);
     }
     command.args.push_back(copy.destination);
     return command;
 }
 
 BuildahCommand BuildahCommand::add(std::string container, const AddInstruction& add,
-                                   const std::filesystem::path& context) {
-    BuildahCommand command{.args = {"add"}};
+                                   const std::filesystem::path& context,
+                                   const std::optional<std::filesystem::path>& ignore_file) {
+    BuildahCommand command{.args = {"add", "--add-history"}};
     add_option(command.args, "--chown", add.chown);
     add_option(command.args, "--chmod", add.chmod);
-    add_context_sources(command.args, std::move(container), add.sources, context);
+    add_context_sources(command.args, std::move(container), add.sources, context, ignore_file);
     command.args.push_back(add.destination);
+    return command;
+}
+
+BuildahCommand BuildahCommand::copy_directory(std::string container,
+                                              const std::filesystem::path& directory,
+                                              const std::vector<std::string>& names,
+                                              std::string destination,
+                                              const std::optional<std::string>& chown,
+                                              const std::optional<std::string>& chmod) {
+    BuildahCommand command{.args = {"copy", "--quiet"}};
+    add_option(command.args, "--chown", chown);
+    add_option(command.args, "--chmod", chmod);
+    command.args.emplace_back("--contextdir");
+    command.args.push_back(directory.string());
+    command.args.push_back(std::move(container));
+    if (names.empty()) {
+        command.args.push_back(directory.string());
+    }
+    for (const std::string& name : names) {
+        command.args.push_back((directory / name).string());
+    }
+    command.args.push_back(std::move(destination));
     return command;
 }
 
 BuildahCommand BuildahCommand::config(std::string container, std::string flag, std::string value) {
     return {.args = {"config", std::move(flag), std::move(value), std::move(container)}};
+}
+
+BuildahCommand BuildahCommand::config(
+    std::string container, const std::vector<std::pair<std::string, std::string>>& options,
+    bool add_history) {
+    BuildahCommand command{.args = {"config"}};
+    if (add_history) {
+        command.args.emplace_back("--add-history");
+    }
+    for (const auto& [flag, value] : options) {
+        command.args.push_back(flag);
+        command.args.push_back(value);
+    }
+    command.args.push_back(std::move(container));
+    return command;
+}
+
+BuildahCommand BuildahCommand::inspect_container(std::string container) {
+    return {.args = {"inspect", "--type", "container", std::move(container)}};
 }
 
 BuildahCommand BuildahCommand::commit(std::string container, std::string image,

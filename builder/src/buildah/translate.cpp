@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <kelvo/platform/log.hpp>
-
 #include "healthcheck_command.hpp"
 #include "kelvo/builder/buildah/exec_form.hpp"
 
@@ -13,106 +11,180 @@ namespace kelvo::builder::buildah {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "kelvo_builder::buildah";
-
 using Commands = std::vector<BuildahCommand>;
+using Options = std::vector<std::pair<std::string, std::string>>;
 
-Commands run_commands(const std::string& container, const RunInstruction& run) {
-    if (!run.mounts.empty()) {
-        return {BuildahCommand::run_with_mounts(container, run)};
-    }
-    if (const auto* exec = std::get_if<ShellOrExec::Exec>(&run.command.kind)) {
-        return {BuildahCommand::run_exec(container, exec->value)};
-    }
-    return {
-        BuildahCommand::run_shell(container, std::get<ShellOrExec::Shell>(run.command.kind).value)};
+BuildError unsupported(std::string reason) {
+    return BuildError::InvalidInstruction{.instruction = "RUN", .reason = std::move(reason)};
 }
 
-// One config command per entry, in the map's order.
-Commands config_each(const std::string& container, std::string_view flag, const StringMap& map) {
-    Commands commands;
+Result<Commands> run_commands(const RunInstruction& run, const TranslationContext& context) {
+    if (run.security == RunSecurity::Insecure) {
+        return std::unexpected(unsupported("--security=insecure is not supported by buildah run"));
+    }
+    for (const RunMount& mount : run.mounts) {
+        if (std::holds_alternative<RunMount::Secret>(mount.kind)) {
+            return std::unexpected(
+                unsupported("--mount=type=secret is not supported by buildah run"));
+        }
+        if (std::holds_alternative<RunMount::Ssh>(mount.kind)) {
+            return std::unexpected(unsupported("--mount=type=ssh is not supported by buildah run"));
+        }
+    }
+    return Commands{BuildahCommand::run(context.container, run, context.shell, context.run_env)};
+}
+
+// A shell-form CMD or ENTRYPOINT runs through the stage's shell; both are stored as JSON
+// arrays so that buildah takes every element as it is.
+std::string command_value(const ShellOrExec& command, const std::vector<std::string>& shell) {
+    if (const auto* exec = std::get_if<ShellOrExec::Exec>(&command.kind)) {
+        return exec_form(exec->value);
+    }
+    std::vector<std::string> argv = shell;
+    argv.push_back(std::get<ShellOrExec::Shell>(command.kind).value);
+    return exec_form(argv);
+}
+
+Options each(std::string_view flag, const StringMap& map) {
+    Options options;
     for (const auto& [name, value] : map) {
-        commands.push_back(
-            BuildahCommand::config(container, std::string(flag), name + "=" + value));
+        options.emplace_back(flag, name + "=" + value);
+    }
+    return options;
+}
+
+// buildah reads --onbuild as comma-separated values; one quoted value keeps commas inside.
+std::string onbuild_value(std::string_view trigger) {
+    std::string value = "\"";
+    for (const char c : trigger) {
+        value += c;
+        if (c == '"') {
+            value += '"';
+        }
+    }
+    return value + "\"";
+}
+
+std::vector<std::string> heredoc_names(const std::vector<HeredocFile>& heredocs) {
+    std::vector<std::string> names;
+    for (const HeredocFile& heredoc : heredocs) {
+        names.push_back(heredoc.name);
+    }
+    return names;
+}
+
+template <typename CopyOrAdd>
+Commands copy_commands(const CopyOrAdd& copy, const TranslationContext& context,
+                       BuildahCommand command) {
+    Commands commands;
+    if (!copy.heredocs.empty()) {
+        commands.push_back(BuildahCommand::copy_directory(
+            context.container, heredoc_directory(context.scratch), heredoc_names(copy.heredocs),
+            copy.destination, copy.chown, copy.chmod));
+    }
+    if (!copy.sources.empty()) {
+        commands.push_back(std::move(command));
     }
     return commands;
 }
 
-// A shell-form ENTRYPOINT still becomes a JSON array: /bin/sh -c and the command.
-std::string entrypoint_value(const ShellOrExec& entrypoint) {
-    if (const auto* exec = std::get_if<ShellOrExec::Exec>(&entrypoint.kind)) {
-        return exec_form(exec->value);
-    }
-    const std::vector<std::string> argv = {"/bin/sh", "-c",
-                                           std::get<ShellOrExec::Shell>(entrypoint.kind).value};
-    return exec_form(argv);
-}
-
-// A shell-form CMD becomes one command line, not JSON.
-std::string cmd_value(const ShellOrExec& cmd) {
-    if (const auto* exec = std::get_if<ShellOrExec::Exec>(&cmd.kind)) {
-        return exec_form(exec->value);
-    }
-    return "/bin/sh -c \"" + json_escape(std::get<ShellOrExec::Shell>(cmd.kind).value) + "\"";
-}
-
 }  // namespace
 
-std::vector<BuildahCommand> translate(const Instruction& instruction, const std::string& container,
-                                      const std::filesystem::path& context) {
-    const auto config = [&](std::string flag, std::string value) {
+std::filesystem::path heredoc_directory(const std::filesystem::path& scratch) {
+    return scratch / "heredoc";
+}
+
+std::filesystem::path empty_directory(const std::filesystem::path& scratch) {
+    return scratch / "empty";
+}
+
+Result<std::vector<BuildahCommand>> translate(const Instruction& instruction,
+                                              const TranslationContext& context) {
+    const std::string& container = context.container;
+    const auto config = [&](std::string flag, std::string value) -> Result<Commands> {
         return Commands{BuildahCommand::config(container, std::move(flag), std::move(value))};
     };
     return std::visit(
         Overloaded{
-            [&](const Instruction::Run& run) { return run_commands(container, run.value); },
-            [&](const Instruction::Copy& copy) {
-                return Commands{BuildahCommand::copy(container, copy.value, context)};
+            [&](const Instruction::Run& run) { return run_commands(run.value, context); },
+            [&](const Instruction::Copy& copy) -> Result<Commands> {
+                return copy_commands(copy.value, context,
+                                     BuildahCommand::copy(container, copy.value, context.context,
+                                                          context.ignore_file));
             },
-            [&](const Instruction::Add& add) {
-                return Commands{BuildahCommand::add(container, add.value, context)};
+            [&](const Instruction::Add& add) -> Result<Commands> {
+                return copy_commands(add.value, context,
+                                     BuildahCommand::add(container, add.value, context.context,
+                                                         context.ignore_file));
             },
-            [&](const Instruction::Env& env) {
-                return config_each(container, "--env", env.value.vars);
+            [&](const Instruction::Env& env) -> Result<Commands> {
+                if (env.value.vars.empty()) {
+                    return Commands{};
+                }
+                return Commands{
+                    BuildahCommand::config(container, each("--env", env.value.vars), true)};
             },
-            [&](const Instruction::Workdir& workdir) {
-                return config("--workingdir", workdir.value);
+            [&](const Instruction::Workdir& workdir) -> Result<Commands> {
+                // Copying an empty directory makes the missing ones, owned by root, and leaves
+                // existing ones as they are.
+                return Commands{BuildahCommand::copy_directory(
+                                    container, empty_directory(context.scratch), {}, workdir.value),
+                                BuildahCommand::config(container, "--workingdir", workdir.value)};
             },
-            [&](const Instruction::Expose& expose) {
-                return config(
-                    "--port",
-                    fmt::format("{}/{}", expose.value.port,
-                                expose.value.protocol == ExposeProtocol::Udp ? "udp" : "tcp"));
+            [&](const Instruction::Expose& expose) -> Result<Commands> {
+                Options ports;
+                for (const std::string& port : expose.value) {
+                    ports.emplace_back("--port", port);
+                }
+                if (ports.empty()) {
+                    return Commands{};
+                }
+                return Commands{BuildahCommand::config(container, ports, false)};
             },
-            [&](const Instruction::Label& label) {
-                return config_each(container, "--label", label.value);
+            [&](const Instruction::Label& label) -> Result<Commands> {
+                if (label.value.empty()) {
+                    return Commands{};
+                }
+                return Commands{
+                    BuildahCommand::config(container, each("--label", label.value), false)};
             },
             [&](const Instruction::User& user) { return config("--user", user.value); },
             [&](const Instruction::Entrypoint& entrypoint) {
-                return config("--entrypoint", entrypoint_value(entrypoint.value));
+                return config("--entrypoint", command_value(entrypoint.value, context.shell));
             },
-            [&](const Instruction::Cmd& cmd) { return config("--cmd", cmd_value(cmd.value)); },
-            [&](const Instruction::Volume& volume) {
-                Commands commands;
+            [&](const Instruction::Cmd& cmd) {
+                return config("--cmd", command_value(cmd.value, context.shell));
+            },
+            [&](const Instruction::Volume& volume) -> Result<Commands> {
+                Options paths;
                 for (const std::string& path : volume.value) {
-                    commands.push_back(BuildahCommand::config(container, "--volume", path));
+                    paths.emplace_back("--volume", path);
                 }
-                return commands;
+                if (paths.empty()) {
+                    return Commands{};
+                }
+                return Commands{BuildahCommand::config(container, paths, false)};
             },
             [&](const Instruction::Shell& shell) {
-                return config("--shell", exec_form(shell.value));
+                // buildah splits --shell into shell words; JSON would be taken apart.
+                std::string words;
+                for (const std::string& word : shell.value) {
+                    words += (words.empty() ? "" : " ") + shell_quote(word);
+                }
+                return config("--shell", std::move(words));
             },
-            [](const Instruction::Arg&) { return Commands{}; },
+            [](const Instruction::Arg&) -> Result<Commands> { return Commands{}; },
             [&](const Instruction::Stopsignal& signal) {
                 return config("--stop-signal", signal.value);
             },
-            [&](const Instruction::Healthcheck& healthcheck) {
+            [&](const Instruction::Healthcheck& healthcheck) -> Result<Commands> {
                 return Commands{healthcheck_command(container, healthcheck.value)};
             },
-            [](const Instruction::Onbuild&) {
-                platform::log::warn(kLogTarget,
-                                    "ONBUILD instruction not supported in buildah conversion");
-                return Commands{};
+            [&](const Instruction::Onbuild& onbuild) {
+                return config("--onbuild", onbuild_value(onbuild.text));
+            },
+            [&](const Instruction::Maintainer& maintainer) {
+                return config("--author", maintainer.value);
             },
         },
         instruction.kind);

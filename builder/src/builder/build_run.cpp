@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <kelvo/platform/unicode_text.hpp>
+#include <ranges>
+#include <set>
 
 namespace kelvo::builder {
 
-Result<std::string> BuildRun::build_image(std::span<const Stage> stages) {
+Result<std::string> BuildRun::build_image(const BuildPlan& plan) {
+    const std::span<const Stage> stages = plan.stages;
     for (std::size_t position = 0; position < stages.size(); ++position) {
-        if (auto done = run_stage(stages[position], position, position + 1 == stages.size());
+        if (auto done = run_stage(plan, stages[position], position, position + 1 == stages.size());
             !done) {
             return std::unexpected(std::move(done.error()));
         }
@@ -45,7 +48,10 @@ void BuildRun::remove_temporaries() {
     while (!containers_.empty()) {
         remove_container(containers_.back());
     }
-    for (const auto& [key, image] : built_.images) {
+    // A stage is recorded under its name and its index: each image goes once.
+    const std::set<std::string> images(std::views::values(built_.images).begin(),
+                                       std::views::values(built_.images).end());
+    for (const std::string& image : images) {
         (void)executor_.execute(buildah::BuildahCommand::rmi(image));
     }
     built_ = {};

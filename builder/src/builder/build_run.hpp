@@ -3,25 +3,45 @@
 // intermediate and final commits, tags, push, and the removal of what the build made.
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "build_scratch.hpp"
 #include "built_stages.hpp"
 #include "kelvo/builder/buildah/executor.hpp"
+#include "kelvo/builder/buildah/translate.hpp"
 #include "kelvo/builder/image_builder.hpp"
+#include "stage_scope.hpp"
 
 namespace kelvo::builder {
 
+// How the build file's stages are to be read.
+struct BuildPlan {
+    const Dockerfile& dockerfile;
+    std::span<const Stage> stages;
+    GlobalArgs globals;
+    // KImagefile top-level arguments reach every stage without being declared there.
+    bool globals_in_every_stage = false;
+    // The ignore file COPY and ADD honour, when the context has one.
+    std::optional<std::filesystem::path> ignore_file;
+};
+
 class BuildRun {
   public:
-    BuildRun(const buildah::BuildahExecutor& executor, BuildOptions& options)
-        : executor_(executor), options_(options) {}
+    BuildRun(const buildah::BuildahExecutor& executor, BuildOptions& options, BuildScratch& scratch,
+             std::string build_id)
+        : executor_(executor),
+          options_(options),
+          scratch_(scratch),
+          build_id_(std::move(build_id)) {}
 
     // Runs the stages in order and commits the last one's container as the final image,
     // named after the first tag (or the time), then applies the other tags. Gives the
     // image id.
-    Result<std::string> build_image(std::span<const Stage> stages);
+    Result<std::string> build_image(const BuildPlan& plan);
 
     // Removes the containers still there (after `build_image`, the final one) and the
     // intermediate images; outcomes are ignored. Also the way out of a failure, so that a
@@ -32,10 +52,24 @@ class BuildRun {
     Result<void> push_tags();
 
   private:
-    Result<void> run_stage(const Stage& stage, std::size_t position, bool last);
-    Result<std::string> create_container(const Stage& stage);
-    Result<void> run_instruction(const Instruction& instruction, const std::string& container,
+    // What one stage keeps while its instructions run.
+    struct StageState {
+        StageScope scope;
+        buildah::TranslationContext translation;
+        std::string workdir = "/";
+        // Configured only at the stage's end, so that later steps keep what they put there.
+        std::vector<Instruction> volumes{};
+    };
+
+    Result<void> run_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
+                           bool last);
+    Result<std::string> create_container(const BuildPlan& plan, const Stage& stage);
+    Result<StageState> start_stage(const BuildPlan& plan, const std::string& container);
+    Result<void> run_instruction(const Instruction& instruction, StageState& state,
                                  std::size_t position, std::size_t index);
+    Result<void> run_commands(const Instruction& planned, StageState& state);
+    Result<void> finish_stage(StageState& state);
+    void warn(std::string text);
     Result<std::string> commit_final();
     Result<void> apply_tags(const std::string& image_id);
 
@@ -44,11 +78,11 @@ class BuildRun {
 
     const buildah::BuildahExecutor& executor_;
     BuildOptions& options_;
+    BuildScratch& scratch_;
+    const std::string build_id_;
     BuiltStages built_;
     // Created and not removed yet, oldest first.
     std::vector<std::string> containers_;
-    // The current stage's working directory: where later COPY --from sources are found.
-    std::string workdir_ = "/";
 };
 
 }  // namespace kelvo::builder

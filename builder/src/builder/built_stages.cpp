@@ -4,15 +4,12 @@
 
 namespace kelvo::builder {
 
-void BuiltStages::record(const Stage& stage, const std::string& image, const std::string& workdir) {
-    const std::string index = std::to_string(stage.index);
+void BuiltStages::record(const Stage& stage, const std::string& image) {
     if (stage.name) {
         images.insert_or_assign(*stage.name, image);
-        workdirs.insert_or_assign(*stage.name, workdir);
         names.insert(*stage.name);
     }
-    images.insert_or_assign(index, image);
-    workdirs.insert_or_assign(index, workdir);
+    images.insert_or_assign(std::to_string(stage.index), image);
 }
 
 }  // namespace kelvo::builder

@@ -1,6 +1,6 @@
 #pragma once
 // What the stages built so far leave for later ones: the intermediate image each was
-// committed as and the working directory it ended in, under its name and its index.
+// committed as, under its name and its index.
 
 #include <set>
 #include <string>
@@ -10,11 +10,10 @@
 namespace kelvo::builder {
 
 struct BuiltStages {
-    StringMap images{};    // stage key -> intermediate image name
-    StringMap workdirs{};  // stage key -> working directory at the stage's end
+    StringMap images{};  // stage key -> intermediate image name
     std::set<std::string> names{};
 
-    void record(const Stage& stage, const std::string& image, const std::string& workdir);
+    void record(const Stage& stage, const std::string& image);
 };
 
 }  // namespace kelvo::builder

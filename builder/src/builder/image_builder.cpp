@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "image_names.hpp"
 #include "kelvo/builder/buildah/installer.hpp"
 #include "log_target.hpp"
 
@@ -15,7 +16,7 @@ namespace kelvo::builder {
 namespace log = platform::log;
 
 ImageBuilder::ImageBuilder(std::filesystem::path context, buildah::BuildahExecutor executor)
-    : executor_(std::move(executor)) {
+    : executor_(std::move(executor)), build_id_(new_build_id()) {
     options_.context = std::move(context);
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <random>
 
 namespace kelvo::builder {
 namespace {
@@ -70,16 +71,21 @@ std::uint64_t unix_seconds() {
     return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-std::string intermediate_image_name(std::string_view stage_key) {
-    return fmt::format("kelvo-build-stage-{}", image_name_part(stage_key));
+std::string new_build_id() {
+    std::random_device random;
+    return fmt::format("{:08x}", static_cast<std::uint32_t>(random()));
+}
+
+std::string intermediate_image_name(std::string_view stage_key, std::string_view build_id) {
+    return fmt::format("kelvo-build-stage-{}:{}", image_name_part(stage_key), build_id);
 }
 
 std::string default_image_name() {
     return fmt::format("kelvo-build:{}", unix_seconds());
 }
 
-std::string nested_image_name(std::string_view name) {
-    return fmt::format("kelvo-build-dep-{}:{}", image_name_part(name), unix_seconds());
+std::string nested_image_name(std::string_view name, std::string_view build_id) {
+    return fmt::format("kelvo-build-dep-{}:{}-{}", image_name_part(name), unix_seconds(), build_id);
 }
 
 }  // namespace kelvo::builder

@@ -16,15 +16,19 @@ std::uint64_t unix_seconds();
 // there stay apart ("Builder" -> "builder-1a2b3c4d").
 std::string image_name_part(std::string_view name);
 
-// "kelvo-build-stage-{key}": a stage committed for later stages to use; the key through
-// `image_name_part`, as buildah refuses upper case and blanks in image names.
-std::string intermediate_image_name(std::string_view stage_key);
+// Eight random hexadecimal digits that set one build's names apart from every other build's,
+// so that builds running at the same time never use or remove each other's images.
+std::string new_build_id();
+
+// "kelvo-build-stage-{key}:{build id}": a stage committed for later stages to use; the key
+// through `image_name_part`, as buildah refuses upper case and blanks in image names.
+std::string intermediate_image_name(std::string_view stage_key, std::string_view build_id);
 
 // "kelvo-build:{seconds}": the final image of a build without tags.
 std::string default_image_name();
 
-// "kelvo-build-dep-{name}:{seconds}": the image a build directive named `name` makes; the name
-// through `image_name_part`.
-std::string nested_image_name(std::string_view name);
+// "kelvo-build-dep-{name}:{seconds}-{build id}": the image a build directive named `name`
+// makes; the name through `image_name_part`.
+std::string nested_image_name(std::string_view name, std::string_view build_id);
 
 }  // namespace kelvo::builder

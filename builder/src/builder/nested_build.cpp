@@ -51,7 +51,7 @@ Result<std::string> ImageBuilder::nested_build(const std::string& name,
     }
     log::info(kBuilderLogTarget, "Building nested image for '{}' from context: {}", name,
               platform::path_to_display(context));
-    const std::string image_name = nested_image_name(name);
+    const std::string image_name = nested_image_name(name, build_id_);
 
     auto created = ImageBuilder::create(context);
     if (!created) {

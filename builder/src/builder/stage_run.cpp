@@ -2,42 +2,117 @@
 
 #include <kelvo/platform/log.hpp>
 #include <kelvo/platform/unicode_text.hpp>
+#include <nlohmann/json.hpp>
 
 #include "base_image.hpp"
 #include "build_run.hpp"
-#include "copy_from.hpp"
 #include "image_names.hpp"
-#include "kelvo/builder/buildah/translate.hpp"
 #include "kelvo/builder/dockerfile/summary.hpp"
+#include "kelvo/builder/dockerfile/variables.hpp"
 #include "log_target.hpp"
+#include "planned_instruction.hpp"
 
 namespace kelvo::builder {
 
 namespace log = platform::log;
 
-Result<void> BuildRun::run_stage(const Stage& stage, std::size_t position, bool last) {
-    send_event(options_.event_sender, StageStarted{.index = position,
-                                                   .name = stage.name,
-                                                   .base_image = stage.base_image.to_string()});
-    auto container = create_container(stage);
+namespace {
+
+// What every builder puts in an image whose base sets no PATH.
+constexpr std::string_view kDefaultPath =
+    "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+// The last line that is not blank: buildah from prints the output of the base image's ONBUILD
+// triggers before the container's name.
+std::string last_line(std::string_view text) {
+    std::string_view rest = platform::trim_white_space(text);
+    const auto newline = rest.rfind('\n');
+    return std::string(platform::trim_white_space(
+        newline == std::string_view::npos ? rest : rest.substr(newline + 1)));
+}
+
+std::vector<std::string> strings_at(const nlohmann::json& document,
+                                    const nlohmann::json::json_pointer& pointer) {
+    std::vector<std::string> values;
+    if (!document.contains(pointer) || !document.at(pointer).is_array()) {
+        return values;
+    }
+    for (const auto& value : document.at(pointer)) {
+        if (value.is_string()) {
+            values.push_back(value.get<std::string>());
+        }
+    }
+    return values;
+}
+
+// The part of buildah's copy error that names what .dockerignore filtered out.
+std::optional<std::string> ignored_source(const std::string& stderr_text,
+                                          const std::filesystem::path& context) {
+    if (stderr_text.find("filtered out using") == std::string::npos) {
+        return std::nullopt;
+    }
+    constexpr std::string_view kGlob = "no items matching glob \"";
+    const auto start = stderr_text.find(kGlob);
+    if (start == std::string::npos) {
+        return std::string();
+    }
+    const auto begin = start + kGlob.size();
+    const auto end = stderr_text.find('"', begin);
+    const std::filesystem::path source(stderr_text.substr(begin, end - begin));
+    const std::filesystem::path relative = source.lexically_relative(context);
+    return relative.empty() ? source.string() : relative.string();
+}
+
+bool writes_docker_only_setting(const Instruction& instruction) {
+    return instruction.get_if<Instruction::Healthcheck>() != nullptr ||
+           instruction.get_if<Instruction::Shell>() != nullptr ||
+           instruction.get_if<Instruction::Onbuild>() != nullptr;
+}
+
+std::string_view keyword(const Instruction& instruction) {
+    if (instruction.get_if<Instruction::Healthcheck>() != nullptr) {
+        return "HEALTHCHECK";
+    }
+    if (instruction.get_if<Instruction::Shell>() != nullptr) {
+        return "SHELL";
+    }
+    return "ONBUILD";
+}
+
+}  // namespace
+
+Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
+                                 bool last) {
+    send_event(options_.event_sender,
+               StageStarted{.index = position,
+                            .name = stage.name,
+                            .base_image = stage.base_text.empty() ? stage.base_image.to_string()
+                                                                  : stage.base_text});
+    auto container = create_container(plan, stage);
     if (!container) {
         return std::unexpected(std::move(container.error()));
     }
-    workdir_.assign(1, '/');
+    auto state = start_stage(plan, *container);
+    if (!state) {
+        return std::unexpected(std::move(state.error()));
+    }
     for (std::size_t index = 0; index < stage.instructions.size(); ++index) {
-        if (auto done = run_instruction(stage.instructions[index], *container, position, index);
+        if (auto done = run_instruction(stage.instructions[index], *state, position, index);
             !done) {
             return done;
         }
     }
+    if (auto finished = finish_stage(*state); !finished) {
+        return finished;
+    }
     // An unnamed last stage is only ever the final image; every other stage may be a source
     // of later COPY --from or FROM, so it is kept as an intermediate image.
     if (stage.name || !last) {
-        const std::string image = intermediate_image_name(stage.identifier());
+        const std::string image = intermediate_image_name(stage.identifier(), build_id_);
         if (auto committed = commit(*container, image, false); !committed) {
             return std::unexpected(std::move(committed.error()));
         }
-        built_.record(stage, image, workdir_);
+        built_.record(stage, image);
         if (!last) {
             remove_container(*container);
         }
@@ -46,8 +121,24 @@ Result<void> BuildRun::run_stage(const Stage& stage, std::size_t position, bool 
     return {};
 }
 
-Result<std::string> BuildRun::create_container(const Stage& stage) {
-    auto base = resolve_base_image(stage.base_image, built_, options_.default_registry);
+Result<std::string> BuildRun::create_container(const BuildPlan& plan, const Stage& stage) {
+    ImageRef base_ref = stage.base_image;
+    if (!stage.base_text.empty()) {
+        // Only the ARGs before the first FROM reach a FROM line.
+        auto expanded = dockerfile::expand_word(stage.base_text, plan.globals.values());
+        if (!expanded) {
+            return std::unexpected(BuildError::VariableExpansion{std::move(expanded.error())});
+        }
+        if (platform::trim_white_space(*expanded).empty()) {
+            return std::unexpected(BuildError::InvalidInstruction{
+                .instruction = "FROM",
+                .reason = "base name (" + stage.base_text + ") should not be blank"});
+        }
+        if (*expanded != stage.base_text) {
+            base_ref = ImageRef::parse(*expanded);
+        }
+    }
+    auto base = resolve_base_image(base_ref, built_, options_.default_registry);
     if (!base) {
         return std::unexpected(std::move(base.error()));
     }
@@ -55,28 +146,141 @@ Result<std::string> BuildRun::create_container(const Stage& stage) {
     if (!created) {
         return std::unexpected(std::move(created.error()));
     }
-    std::string container(platform::trim_white_space(created->stdout_text));
+    std::string container = last_line(created->stdout_text);
     containers_.push_back(container);
     log::debug(kBuilderLogTarget, "Created container {} for stage {} (base: {})", container,
                stage.identifier(), *base);
     return container;
 }
 
-Result<void> BuildRun::run_instruction(const Instruction& instruction, const std::string& container,
+Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
+                                                   const std::string& container) {
+    auto inspected =
+        executor_.execute_checked(buildah::BuildahCommand::inspect_container(container));
+    if (!inspected) {
+        return std::unexpected(std::move(inspected.error()));
+    }
+    const auto settings = nlohmann::json::parse(inspected->stdout_text, nullptr, false);
+    using Pointer = nlohmann::json::json_pointer;
+    const std::vector<std::string> env = strings_at(settings, Pointer("/OCIv1/config/Env"));
+    std::vector<std::string> shell = strings_at(settings, Pointer("/Docker/config/Shell"));
+    const Pointer workdir_pointer("/OCIv1/config/WorkingDir");
+    std::string workdir = "/";
+    if (settings.contains(workdir_pointer) && settings.at(workdir_pointer).is_string() &&
+        !settings.at(workdir_pointer).get<std::string>().empty()) {
+        workdir = settings.at(workdir_pointer).get<std::string>();
+    }
+
+    StageState state{
+        .scope = StageScope(plan.globals, options_.build_args, env, plan.globals_in_every_stage),
+        .translation = {.container = container,
+                        .context = options_.context,
+                        .shell = shell.empty() ? buildah::kDefaultShell : std::move(shell),
+                        .ignore_file = plan.ignore_file,
+                        .scratch = scratch_.path()},
+        .workdir = std::move(workdir),
+    };
+    if (!state.scope.has_env("PATH")) {
+        const std::string path(kDefaultPath);
+        auto set = executor_.execute_checked(
+            buildah::BuildahCommand::config(container, "--env", "PATH=" + path));
+        if (!set) {
+            return std::unexpected(std::move(set.error()));
+        }
+        state.scope.set_env({{"PATH", path}});
+    }
+    return state;
+}
+
+Result<void> BuildRun::run_instruction(const Instruction& instruction, StageState& state,
                                        std::size_t position, std::size_t index) {
     send_event(options_.event_sender,
                InstructionStarted{
                    .stage = position, .index = index, .instruction = summary_text(instruction)});
-    const Instruction runnable = for_execution(instruction, built_);
-    for (const buildah::BuildahCommand& command :
-         buildah::translate(runnable, container, options_.context)) {
+    if (const auto* arg = instruction.get_if<Instruction::Arg>()) {
+        if (auto declared = state.scope.declare(arg->value); !declared) {
+            return declared;
+        }
+    } else {
+        const StringMap variables = state.scope.variables();
+        auto planned = plan_instruction(instruction, {.variables = variables,
+                                                      .built = built_,
+                                                      .context = options_.context,
+                                                      .workdir = state.workdir});
+        if (!planned) {
+            return std::unexpected(std::move(planned.error()));
+        }
+        if (planned->get_if<Instruction::Volume>() != nullptr) {
+            state.volumes.push_back(std::move(*planned));
+        } else if (auto ran = run_commands(*planned, state); !ran) {
+            return ran;
+        }
+        if (const auto* env = planned->get_if<Instruction::Env>()) {
+            state.scope.set_env(env->value.vars);
+        } else if (const auto* workdir = planned->get_if<Instruction::Workdir>()) {
+            state.workdir = workdir->value;
+        } else if (const auto* shell = planned->get_if<Instruction::Shell>()) {
+            state.translation.shell = shell->value;
+        }
+    }
+    send_event(options_.event_sender,
+               InstructionComplete{.stage = position, .index = index, .cached = false});
+    return {};
+}
+
+Result<void> BuildRun::run_commands(const Instruction& planned, StageState& state) {
+    if (writes_docker_only_setting(planned) && options_.format != "docker") {
+        warn(
+            fmt::format("{} is not supported for OCI image format and will be ignored. Must use "
+                        "`docker` format",
+                        keyword(planned)));
+    }
+    if (const auto* healthcheck = planned.get_if<Instruction::Healthcheck>()) {
+        const auto* check = std::get_if<HealthcheckInstruction::Check>(&healthcheck->value.kind);
+        if (check != nullptr && check->start_interval) {
+            warn("HEALTHCHECK --start-interval is not supported by buildah and will be ignored");
+        }
+    }
+    const std::vector<HeredocFile>* heredocs = nullptr;
+    if (const auto* copy = planned.get_if<Instruction::Copy>()) {
+        heredocs = &copy->value.heredocs;
+    } else if (const auto* add = planned.get_if<Instruction::Add>()) {
+        heredocs = &add->value.heredocs;
+    }
+    if (heredocs != nullptr && !heredocs->empty()) {
+        if (auto written = scratch_.write_heredocs(*heredocs); !written) {
+            return written;
+        }
+    }
+    buildah::TranslationContext translation = state.translation;
+    translation.run_env = state.scope.run_env();
+    if (const auto* copy = planned.get_if<Instruction::Copy>();
+        copy && !copy->value.exclude.empty()) {
+        if (copy->value.from) {
+            return std::unexpected(BuildError::InvalidInstruction{
+                .instruction = "COPY", .reason = "--exclude is not supported with --from"});
+        }
+        auto ignore = scratch_.write_ignore_file(translation.ignore_file, copy->value.exclude);
+        if (!ignore) {
+            return std::unexpected(std::move(ignore.error()));
+        }
+        translation.ignore_file = std::move(*ignore);
+    }
+    auto commands = buildah::translate(planned, translation);
+    if (!commands) {
+        return std::unexpected(std::move(commands.error()));
+    }
+    for (const buildah::BuildahCommand& command : *commands) {
         auto output = executor_.execute_streaming(command, options_.event_sender);
         if (!output) {
             return std::unexpected(std::move(output.error()));
         }
         if (output->exit_code != 0) {
             send_event(options_.event_sender, BuildFailed{.error = output->stderr_text});
-            remove_container(container);
+            remove_container(state.translation.container);
+            if (auto ignored = ignored_source(output->stderr_text, options_.context)) {
+                return std::unexpected(BuildError::FileIgnored{*ignored});
+            }
             return std::unexpected(BuildError::BuildahExecution{
                 .command = command.to_command_string(),
                 .exit_code = output->exit_code,
@@ -84,12 +288,21 @@ Result<void> BuildRun::run_instruction(const Instruction& instruction, const std
             });
         }
     }
-    if (const auto* workdir = instruction.get_if<Instruction::Workdir>()) {
-        workdir_ = workdir->value;
-    }
-    send_event(options_.event_sender,
-               InstructionComplete{.stage = position, .index = index, .cached = false});
     return {};
+}
+
+Result<void> BuildRun::finish_stage(StageState& state) {
+    for (const Instruction& volume : state.volumes) {
+        if (auto ran = run_commands(volume, state); !ran) {
+            return ran;
+        }
+    }
+    return {};
+}
+
+void BuildRun::warn(std::string text) {
+    log::warn(kBuilderLogTarget, "{}", text);
+    send_event(options_.event_sender, Output{.line = "[Warning] " + text, .is_stderr = true});
 }
 
 }  // namespace kelvo::builder

@@ -33,19 +33,22 @@ ImageRef ImageRef::parse(std::string_view text) {
     if (equals_ignoring_ascii_case(trimmed, "scratch")) {
         return Scratch{};
     }
+    std::string_view name = trimmed;
+    std::optional<std::string> digest;
     if (const auto at = trimmed.rfind('@'); at != std::string_view::npos) {
-        return Registry{.image = std::string(trimmed.substr(0, at)),
-                        .digest = std::string(trimmed.substr(at + 1))};
+        name = trimmed.substr(0, at);
+        digest = std::string(trimmed.substr(at + 1));
     }
-    if (const auto colon = trimmed.rfind(':'); colon != std::string_view::npos) {
-        const std::string_view after = trimmed.substr(colon + 1);
+    if (const auto colon = name.rfind(':'); colon != std::string_view::npos) {
+        const std::string_view after = name.substr(colon + 1);
         // A "/" after the last colon means the colon separated a registry port.
         if (after.find('/') == std::string_view::npos) {
-            return Registry{.image = std::string(trimmed.substr(0, colon)),
-                            .tag = std::string(after)};
+            return Registry{.image = std::string(name.substr(0, colon)),
+                            .tag = std::string(after),
+                            .digest = std::move(digest)};
         }
     }
-    return Registry{.image = std::string(trimmed)};
+    return Registry{.image = std::string(name), .digest = std::move(digest)};
 }
 
 std::string ImageRef::to_string() const {

@@ -63,9 +63,24 @@ class StageCollector {
         finish_stage();
         current_ = Stage{from_count_++,
                          from.alias,
-                         ImageRef::parse(from.image),
+                         base_image(from.image),
+                         from.image,
                          first_flag(from.flags, "platform"),
                          {}};
+    }
+
+    // The name or the index of an earlier stage designates that stage; anything else is an
+    // image.
+    ImageRef base_image(const std::string& image) const {
+        for (const auto& stage : result_.stages) {
+            if (stage.name == image) {
+                return ImageRef::Stage{image};
+            }
+            if (stage.matches(image)) {
+                return ImageRef::Stage{std::to_string(stage.index)};
+            }
+        }
+        return ImageRef::parse(image);
     }
 
     void finish_stage() {

@@ -1,12 +1,10 @@
 // The instructions the reader leaves generic, read from their argument text.
 
-#include <fmt/format.h>
-
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "kelvo/builder/dockerfile/parser.hpp"
+#include "kelvo/builder/dockerfile/port_spec.hpp"
 #include "kelvo/platform/log.hpp"
 #include "kelvo/platform/unicode_text.hpp"
 #include "parser_instructions.hpp"
@@ -19,27 +17,11 @@ namespace {
 
 namespace log = platform::log;
 
-BuildError invalid(std::string instruction, std::string reason) {
-    return BuildError::InvalidInstruction{std::move(instruction), std::move(reason)};
-}
-
-Converted convert_add(const std::string& argument) {
-    auto words = split_white_space(argument);
-    if (words.size() < 2) {
-        return std::unexpected(
-            invalid("ADD", "ADD requires at least one source and a destination"));
-    }
-    AddInstruction add;
-    add.destination = std::move(words.back());
-    words.pop_back();
-    add.sources = std::move(words);
-    return Instruction{Instruction::Add{std::move(add)}};
-}
-
 Converted convert_shell(const std::string& argument) {
     auto shell = syntax::parse_string_array(argument);
-    if (!shell) {
-        return std::unexpected(invalid("SHELL", "SHELL requires a JSON array"));
+    if (!shell || shell->empty()) {
+        return std::unexpected(
+            invalid_instruction("SHELL", "SHELL requires a JSON array of at least one string"));
     }
     return Instruction{Instruction::Shell{std::move(*shell)}};
 }
@@ -52,49 +34,17 @@ Converted convert_volume(const std::string& argument) {
     return Instruction{Instruction::Volume{split_white_space(argument)}};
 }
 
-// Digits only, one leading "+" allowed, at most 65535.
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint32_t port = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        port = port * 10 + static_cast<std::uint32_t>(c - '0');
-        if (port > 65535) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<std::uint16_t>(port);
-}
-
+// Specs with a variable are judged once it is expanded.
 Converted convert_expose(const std::string& argument) {
-    const auto slash = argument.find('/');
-    const auto number = std::string_view(argument).substr(0, slash);
-    const bool udp = slash != std::string::npos &&
-                     syntax::ascii_lower(std::string_view(argument).substr(slash + 1)) == "udp";
-    const auto port = parse_port(platform::trim_white_space(number));
-    if (!port) {
-        return std::unexpected(invalid("EXPOSE", fmt::format("Invalid port number: {}", number)));
+    auto specs = split_white_space(argument);
+    for (const auto& spec : specs) {
+        if (spec.find('$') == std::string::npos) {
+            if (auto port = parse_port_spec(spec); !port) {
+                return std::unexpected(std::move(port.error()));
+            }
+        }
     }
-    return Instruction{Instruction::Expose{
-        ExposeInstruction{*port, udp ? ExposeProtocol::Udp : ExposeProtocol::Tcp}}};
-}
-
-Converted convert_healthcheck(const std::string& argument) {
-    const auto text = platform::trim_white_space(argument);
-    if (syntax::ascii_upper(text) == "NONE") {
-        return Instruction{Instruction::Healthcheck{HealthcheckInstruction::None{}}};
-    }
-    // Options before CMD are not read: they keep the text from starting with "CMD ".
-    const auto command = text.starts_with("CMD ") ? text.substr(4) : text;
-    return Instruction{Instruction::Healthcheck{
-        HealthcheckInstruction::Check{.command = ShellOrExec::Shell{std::string(command)}}}};
+    return Instruction{Instruction::Expose{std::move(specs)}};
 }
 
 }  // namespace
@@ -102,9 +52,6 @@ Converted convert_healthcheck(const std::string& argument) {
 Converted convert_node(const syntax::GenericNode& node) {
     const auto word = syntax::ascii_upper(node.word);
     auto argument = node.argument.text();
-    if (word == "ADD") {
-        return convert_add(argument);
-    }
     if (word == "WORKDIR") {
         return Instruction{Instruction::Workdir{std::move(argument)}};
     }
@@ -127,13 +74,9 @@ Converted convert_node(const syntax::GenericNode& node) {
         return convert_healthcheck(argument);
     }
     if (word == "MAINTAINER") {
-        return Instruction{Instruction::Label{StringMap{{"maintainer", std::move(argument)}}}};
+        return Instruction{Instruction::Maintainer{std::move(argument)}};
     }
-    if (word == "ONBUILD") {
-        log::warn(kParserLogTarget, "ONBUILD instruction parsing not fully implemented");
-    } else {
-        log::warn(kParserLogTarget, "Unknown Dockerfile instruction: {}", word);
-    }
+    log::warn(kParserLogTarget, "Unknown Dockerfile instruction: {}", word);
     return std::nullopt;
 }
 

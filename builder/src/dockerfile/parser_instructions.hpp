@@ -20,13 +20,22 @@ Converted convert_node(const syntax::RunNode& node);
 Converted convert_node(const syntax::EntrypointNode& node);
 Converted convert_node(const syntax::CmdNode& node);
 Converted convert_node(const syntax::CopyNode& node);
+Converted convert_node(const syntax::AddNode& node);
 Converted convert_node(const syntax::EnvNode& node);
-// ADD, WORKDIR, USER, STOPSIGNAL, SHELL, VOLUME, EXPOSE, HEALTHCHECK, MAINTAINER, ONBUILD and
-// words the parser does not know.
+Converted convert_node(const syntax::OnbuildNode& node);
+// WORKDIR, USER, STOPSIGNAL, SHELL, VOLUME, EXPOSE, HEALTHCHECK, MAINTAINER and words the
+// parser does not know.
 Converted convert_node(const syntax::GenericNode& node);
+
+// HEALTHCHECK's argument: options, then CMD and the command; or NONE.
+Converted convert_healthcheck(std::string_view argument);
+
+ShellOrExec to_command(const syntax::CommandForm& form);
 
 // The value of the first flag called exactly `name`.
 std::optional<std::string> first_flag(const std::vector<syntax::Flag>& flags,
                                       std::string_view name);
+
+BuildError invalid_instruction(std::string_view instruction, std::string reason);
 
 }  // namespace kelvo::builder::dockerfile

@@ -1,5 +1,8 @@
 #include "parser_text.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "kelvo/platform/unicode_text.hpp"
 #include "kelvo/platform/utf8.hpp"
 
@@ -25,6 +28,18 @@ std::vector<std::string> split_white_space(std::string_view text) {
         words.emplace_back(text.substr(word_start));
     }
     return words;
+}
+
+std::optional<bool> read_switch(std::string_view value) {
+    constexpr std::array<std::string_view, 7> kOn = {"", "1", "t", "T", "TRUE", "true", "True"};
+    constexpr std::array<std::string_view, 6> kOff = {"0", "f", "F", "FALSE", "false", "False"};
+    if (std::ranges::find(kOn, value) != kOn.end()) {
+        return true;
+    }
+    if (std::ranges::find(kOff, value) != kOff.end()) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kelvo::builder::dockerfile

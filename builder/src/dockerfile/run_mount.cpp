@@ -20,6 +20,18 @@ void add_if(std::vector<std::string>& parts, std::string_view key,
     }
 }
 
+void add_ownership(std::vector<std::string>& parts, const MountOwnership& ownership) {
+    if (ownership.mode) {
+        parts.push_back(fmt::format("mode={:#o}", *ownership.mode));
+    }
+    if (ownership.uid) {
+        parts.push_back(fmt::format("uid={}", *ownership.uid));
+    }
+    if (ownership.gid) {
+        parts.push_back(fmt::format("gid={}", *ownership.gid));
+    }
+}
+
 }  // namespace
 
 std::string RunMount::mount_spec() const {
@@ -45,6 +57,9 @@ std::string RunMount::mount_spec() const {
                        if (m.readonly) {
                            parts.emplace_back("ro");
                        }
+                       add_if(parts, "from", m.from);
+                       add_if(parts, "source", m.source);
+                       add_ownership(parts, m.ownership);
                    },
                    [&](const Tmpfs& m) {
                        parts.push_back("type=tmpfs,target=" + m.target);
@@ -60,6 +75,8 @@ std::string RunMount::mount_spec() const {
                        if (m.required) {
                            parts.emplace_back("required");
                        }
+                       add_if(parts, "env", m.env);
+                       add_ownership(parts, m.ownership);
                    },
                    [&](const Ssh& m) {
                        parts.emplace_back("type=ssh");
@@ -70,6 +87,7 @@ std::string RunMount::mount_spec() const {
                        if (m.required) {
                            parts.emplace_back("required");
                        }
+                       add_ownership(parts, m.ownership);
                    },
                },
                kind);

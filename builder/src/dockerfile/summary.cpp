@@ -60,16 +60,6 @@ std::string text(RunSecurity security) {
     return number(static_cast<int>(security));
 }
 
-std::string text(ExposeProtocol protocol) {
-    switch (protocol) {
-        case ExposeProtocol::Tcp:
-            return "Tcp";
-        case ExposeProtocol::Udp:
-            return "Udp";
-    }
-    return number(static_cast<int>(protocol));
-}
-
 std::string text(const ShellOrExec& command) {
     return std::visit(
         Overloaded{
@@ -89,28 +79,63 @@ std::string text(const RunInstruction& run) {
         .finish();
 }
 
+// Fields that came after the summary text was first fixed are shown only when they hold
+// something, so the text of what does not use them stays as it was.
+void add_heredocs(Record& record, const std::vector<HeredocFile>& heredocs) {
+    if (heredocs.empty()) {
+        return;
+    }
+    record.field("heredocs", debug::list(heredocs, [](const HeredocFile& file) {
+                     return Record("HeredocFile")
+                         .field("name", quote(file.name))
+                         .field("body", quote(file.body))
+                         .field("expand", flag(file.expand))
+                         .finish();
+                 }));
+}
+
+void add_if_set(Record& record, std::string_view name, const std::optional<std::string>& value) {
+    if (value) {
+        record.field(name, optional_text(value));
+    }
+}
+
+void add_ownership(Record& record, const MountOwnership& ownership) {
+    if (ownership.mode) {
+        record.field("mode", wrapped("Some", fmt::format("{:#o}", *ownership.mode)));
+    }
+    if (ownership.uid) {
+        record.field("uid", wrapped("Some", number(*ownership.uid)));
+    }
+    if (ownership.gid) {
+        record.field("gid", wrapped("Some", number(*ownership.gid)));
+    }
+}
+
 std::string text(const CopyInstruction& copy) {
-    return Record("CopyInstruction")
-        .field("sources", string_list(copy.sources))
+    Record record("CopyInstruction");
+    record.field("sources", string_list(copy.sources))
         .field("destination", quote(copy.destination))
         .field("from", optional_text(copy.from))
         .field("chown", optional_text(copy.chown))
         .field("chmod", optional_text(copy.chmod))
         .field("link", flag(copy.link))
-        .field("exclude", string_list(copy.exclude))
-        .finish();
+        .field("exclude", string_list(copy.exclude));
+    add_heredocs(record, copy.heredocs);
+    return record.finish();
 }
 
 std::string text(const AddInstruction& add) {
-    return Record("AddInstruction")
-        .field("sources", string_list(add.sources))
+    Record record("AddInstruction");
+    record.field("sources", string_list(add.sources))
         .field("destination", quote(add.destination))
         .field("chown", optional_text(add.chown))
         .field("chmod", optional_text(add.chmod))
         .field("link", flag(add.link))
         .field("checksum", optional_text(add.checksum))
-        .field("keep_git_dir", flag(add.keep_git_dir))
-        .finish();
+        .field("keep_git_dir", flag(add.keep_git_dir));
+    add_heredocs(record, add.heredocs);
+    return record.finish();
 }
 
 std::string text(const HealthcheckInstruction& healthcheck) {
@@ -147,12 +172,15 @@ std::string summary_text(const RunMount& mount) {
                                   .finish();
                           },
                           [](const RunMount::Cache& m) {
-                              return Record("Cache")
-                                  .field("target", quote(m.target))
+                              Record record("Cache");
+                              record.field("target", quote(m.target))
                                   .field("id", optional_text(m.id))
                                   .field("sharing", text(m.sharing))
-                                  .field("readonly", flag(m.readonly))
-                                  .finish();
+                                  .field("readonly", flag(m.readonly));
+                              add_if_set(record, "from", m.from);
+                              add_if_set(record, "source", m.source);
+                              add_ownership(record, m.ownership);
+                              return record.finish();
                           },
                           [](const RunMount::Tmpfs& m) {
                               return Record("Tmpfs")
@@ -161,18 +189,21 @@ std::string summary_text(const RunMount& mount) {
                                   .finish();
                           },
                           [](const RunMount::Secret& m) {
-                              return Record("Secret")
-                                  .field("target", quote(m.target))
+                              Record record("Secret");
+                              record.field("target", quote(m.target))
                                   .field("id", quote(m.id))
-                                  .field("required", flag(m.required))
-                                  .finish();
+                                  .field("required", flag(m.required));
+                              add_if_set(record, "env", m.env);
+                              add_ownership(record, m.ownership);
+                              return record.finish();
                           },
                           [](const RunMount::Ssh& m) {
-                              return Record("Ssh")
-                                  .field("target", quote(m.target))
+                              Record record("Ssh");
+                              record.field("target", quote(m.target))
                                   .field("id", optional_text(m.id))
-                                  .field("required", flag(m.required))
-                                  .finish();
+                                  .field("required", flag(m.required));
+                              add_ownership(record, m.ownership);
+                              return record.finish();
                           },
                       },
                       mount.kind);
@@ -191,12 +222,7 @@ std::string summary_text(const Instruction& instruction) {
                     Record("EnvInstruction").field("vars", string_map(i.value.vars)).finish());
             },
             [](const I::Workdir& i) { return wrapped("Workdir", quote(i.value)); },
-            [](const I::Expose& i) {
-                return wrapped("Expose", Record("ExposeInstruction")
-                                             .field("port", number(i.value.port))
-                                             .field("protocol", text(i.value.protocol))
-                                             .finish());
-            },
+            [](const I::Expose& i) { return wrapped("Expose", string_list(i.value)); },
             [](const I::Label& i) { return wrapped("Label", string_map(i.value)); },
             [](const I::User& i) { return wrapped("User", quote(i.value)); },
             [](const I::Entrypoint& i) { return wrapped("Entrypoint", text(i.value)); },
@@ -212,6 +238,7 @@ std::string summary_text(const Instruction& instruction) {
             [](const I::Stopsignal& i) { return wrapped("Stopsignal", quote(i.value)); },
             [](const I::Healthcheck& i) { return wrapped("Healthcheck", text(i.value)); },
             [](const I::Onbuild& i) { return wrapped("Onbuild", summary_text(*i.value)); },
+            [](const I::Maintainer& i) { return wrapped("Maintainer", quote(i.value)); },
         },
         instruction.kind);
 }

@@ -1,5 +1,7 @@
 #include "syntax_argument.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "syntax_errors.hpp"
@@ -22,24 +24,37 @@ std::size_t Argument::span_at(std::size_t offset) const {
 }
 
 SyntaxError Argument::error_at(std::size_t offset, std::string_view expected) const {
+    return refusal_at(offset, fmt::format("expected {}", expected));
+}
+
+SyntaxError Argument::refusal_at(std::size_t offset, std::string_view message) const {
     if (spans_.empty()) {
         const auto& word = instruction_->word;
-        return syntax_error(instruction_->line, instruction_->line_text, word.data() + word.size(),
-                            expected);
+        return positioned_error(instruction_->line, instruction_->line_text,
+                                word.data() + word.size(), message);
     }
     const auto& span = spans_[span_at(offset)];
     const auto& segment = instruction_->segments[span.segment];
-    return syntax_error(segment.line, segment.line_text,
-                        segment.text.data() + (offset - span.begin), expected);
+    return positioned_error(segment.line, segment.line_text,
+                            segment.text.data() + (offset - span.begin), message);
 }
 
-ContinuedText Argument::continued_text() const {
+ContinuedText Argument::continued_text(std::size_t from) const {
+    const auto& segments = instruction_->segments;
+    std::size_t first = 0;
+    std::size_t cut = 0;
+    if (from > 0) {
+        const auto& span = spans_[span_at(from)];
+        first = span.segment;
+        cut = from - span.begin;
+    }
     ContinuedText result;
-    for (const auto& segment : instruction_->segments) {
-        if (segment.comment) {
-            result.pieces.emplace_back(CommentPiece{std::string(segment.text)});
+    for (auto i = first; i < segments.size(); ++i) {
+        const auto text = segments[i].text.substr(i == first ? cut : 0);
+        if (segments[i].comment) {
+            result.pieces.emplace_back(CommentPiece{std::string(text)});
         } else {
-            result.pieces.emplace_back(TextPiece{std::string(segment.text)});
+            result.pieces.emplace_back(TextPiece{std::string(text)});
         }
     }
     return result;

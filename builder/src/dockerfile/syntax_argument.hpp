@@ -22,9 +22,11 @@ class Argument {
 
     // A syntax error at byte `offset` of text(); text().size() points just past the end.
     SyntaxError error_at(std::size_t offset, std::string_view expected) const;
+    // As error_at, with `message` in place of "expected …".
+    SyntaxError refusal_at(std::size_t offset, std::string_view message) const;
 
-    // All the pieces as written, comment lines included.
-    ContinuedText continued_text() const;
+    // The pieces as written from byte `from` of text() on, comment lines included.
+    ContinuedText continued_text(std::size_t from = 0) const;
 
   private:
     friend class PieceWriter;

@@ -46,11 +46,16 @@ SyntaxError read_error(std::string_view text, std::size_t offset, std::string_vi
 
 }  // namespace
 
+SyntaxError positioned_error(std::size_t line, std::string_view line_text, const char* where,
+                             std::string_view message) {
+    const auto offset = static_cast<std::size_t>(where - line_text.data());
+    return SyntaxError{fmt::format("could not parse Dockerfile: line {}, column {}: {}", line,
+                                   column_of(line_text, offset), message)};
+}
+
 SyntaxError syntax_error(std::size_t line, std::string_view line_text, const char* where,
                          std::string_view expected) {
-    const auto offset = static_cast<std::size_t>(where - line_text.data());
-    return SyntaxError{fmt::format("could not parse Dockerfile: line {}, column {}: expected {}",
-                                   line, column_of(line_text, offset), expected)};
+    return positioned_error(line, line_text, where, fmt::format("expected {}", expected));
 }
 
 SyntaxError unable_to_parse(std::string_view message) {

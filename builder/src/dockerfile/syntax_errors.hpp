@@ -9,8 +9,12 @@
 
 namespace kelvo::builder::dockerfile::syntax {
 
-// "could not parse Dockerfile: line 3, column 7: expected …", the column counted in
+// "could not parse Dockerfile: line 3, column 7: " and `message`, the column counted in
 // characters from 1. `where` lies inside `line_text`, or just past its end.
+SyntaxError positioned_error(std::size_t line, std::string_view line_text, const char* where,
+                             std::string_view message);
+
+// A positioned error whose message is "expected " and `expected`.
 SyntaxError syntax_error(std::size_t line, std::string_view line_text, const char* where,
                          std::string_view expected);
 

@@ -24,9 +24,10 @@ std::string_view word_text(std::string_view text, WordRange word) {
 }
 
 struct FlagRules {
-    std::string_view instruction;  // "from" or "copy", as the messages name it
-    // Switches that may stand without "=value".
-    std::vector<std::string_view> switches;
+    std::string_view instruction;  // "from", "run", "copy" or "add", as the messages name it
+    // The flags that need "=value". Any other may stand bare: a switch, or a flag the
+    // conversion will name as unknown.
+    std::vector<std::string_view> valued;
 };
 
 // Takes the leading "--name=value" words off `words`.
@@ -47,11 +48,10 @@ std::expected<std::vector<Flag>, SyntaxError> take_flags(std::string_view text,
             return std::unexpected(
                 unable_to_parse(fmt::format("{} flags require a key", rules.instruction)));
         }
-        const bool bare_switch = equals == std::string_view::npos &&
-                                 std::ranges::find(rules.switches, name) != rules.switches.end();
-        const auto value =
-            equals == std::string_view::npos ? std::string_view{} : body.substr(equals + 1);
-        if (value.empty() && !bare_switch) {
+        const bool bare = equals == std::string_view::npos;
+        const bool needs_value = std::ranges::find(rules.valued, name) != rules.valued.end();
+        const auto value = bare ? std::string_view{} : body.substr(equals + 1);
+        if (value.empty() && (!bare || needs_value)) {
             return std::unexpected(
                 unable_to_parse(fmt::format("{} flags require a value", rules.instruction)));
         }
@@ -64,7 +64,7 @@ std::expected<std::vector<Flag>, SyntaxError> take_flags(std::string_view text,
 std::expected<NodeKind, SyntaxError> read_from(const Argument& argument) {
     const auto& text = argument.text();
     auto words = split_plain(text);
-    auto flags = take_flags(text, words, FlagRules{"from", {}});
+    auto flags = take_flags(text, words, FlagRules{"from", {"platform"}});
     if (!flags) {
         return std::unexpected(std::move(flags.error()));
     }
@@ -92,47 +92,110 @@ std::expected<NodeKind, SyntaxError> read_from(const Argument& argument) {
     return node;
 }
 
-std::expected<NodeKind, SyntaxError> read_copy(const Argument& argument) {
+std::vector<Heredoc> heredocs_of(const RawInstruction& instruction) {
+    std::vector<Heredoc> heredocs;
+    for (const auto& raw : instruction.heredocs) {
+        heredocs.push_back(raw.heredoc);
+    }
+    return heredocs;
+}
+
+// Whether each word is (part of) a heredoc marker; words and markers both come in order.
+std::vector<bool> marker_words(const RawInstruction& instruction,
+                               const std::vector<WordRange>& words) {
+    std::vector<bool> markers(words.size(), false);
+    auto heredoc = instruction.heredocs.begin();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        while (heredoc != instruction.heredocs.end() && heredoc->end <= words[i].begin) {
+            ++heredoc;
+        }
+        markers[i] = heredoc != instruction.heredocs.end() && heredoc->begin < words[i].end;
+    }
+    return markers;
+}
+
+// COPY and ADD: flags, then the paths as words or as a JSON array of strings; the last path
+// is the destination.
+template <typename PathsNode>
+std::expected<NodeKind, SyntaxError> read_paths(const RawInstruction& instruction,
+                                                const Argument& argument, const FlagRules& rules) {
     const auto& text = argument.text();
     auto words = split_plain(text);
-    auto flags = take_flags(text, words, FlagRules{"copy", {"link", "parents"}});
+    auto flags = take_flags(text, words, rules);
     if (!flags) {
         return std::unexpected(std::move(flags.error()));
     }
-    CopyNode node{std::move(*flags), {}};
-    if (!words.empty()) {
-        const auto rest = std::string_view(text).substr(words.front().begin);
-        auto json = rest.starts_with('[') ? parse_string_array(rest) : std::nullopt;
-        if (json) {
-            node.paths = std::move(*json);
-        } else {
-            for (const auto& word : words) {
-                node.paths.emplace_back(word_text(text, word));
+    PathsNode node{std::move(*flags), {}, heredocs_of(instruction)};
+    const auto missing = unable_to_parse(
+        fmt::format("{} requires at least one source and a destination", rules.instruction));
+    const auto markers = marker_words(instruction, words);
+    if (words.empty() || markers.back()) {
+        return std::unexpected(missing);
+    }
+    const auto rest = std::string_view(text).substr(words.front().begin);
+    auto json = rest.starts_with('[') ? parse_string_array(rest) : std::nullopt;
+    if (json) {
+        node.paths = std::move(*json);
+    } else {
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (!markers[i]) {
+                node.paths.emplace_back(word_text(text, words[i]));
             }
         }
     }
-    if (node.paths.size() < 2) {
-        return std::unexpected(
-            unable_to_parse("copy requires at least one source and a destination"));
+    if (node.paths.empty() || node.paths.size() + node.heredocs.size() < 2) {
+        return std::unexpected(missing);
     }
     return node;
 }
 
-// RUN, CMD and ENTRYPOINT: a JSON array of strings, or else the text as written.
+// The command after RUN's flags, CMD or ENTRYPOINT, from byte `start` of the argument: a JSON
+// array of strings, or else the text as written.
+std::expected<CommandForm, SyntaxError> read_command_form(const Argument& argument,
+                                                          std::size_t start,
+                                                          std::string_view keyword) {
+    const auto& text = argument.text();
+    if (start == text.size()) {
+        return std::unexpected(
+            argument.error_at(start, fmt::format("a command after {}", keyword)));
+    }
+    const auto rest = std::string_view(text).substr(start);
+    if (rest.starts_with('[')) {
+        if (auto json = parse_string_array(rest)) {
+            return ExecForm{std::move(*json)};
+        }
+    }
+    return argument.continued_text(start);
+}
+
 template <typename CommandNode>
 std::expected<NodeKind, SyntaxError> read_command(const Argument& argument,
                                                   std::string_view keyword) {
-    const auto& text = argument.text();
-    if (text.empty()) {
-        return std::unexpected(argument.error_at(0, fmt::format("a command after {}", keyword)));
+    auto command = read_command_form(argument, 0, keyword);
+    if (!command) {
+        return std::unexpected(std::move(command.error()));
     }
-    if (text.starts_with('[')) {
-        if (auto json = parse_string_array(text)) {
-            return CommandNode{ExecForm{std::move(*json)}};
-        }
-    }
-    return CommandNode{argument.continued_text()};
+    return CommandNode{std::move(*command)};
 }
+
+std::expected<NodeKind, SyntaxError> read_run(const RawInstruction& instruction,
+                                              const Argument& argument) {
+    const auto& text = argument.text();
+    auto words = split_plain(text);
+    auto flags = take_flags(text, words, FlagRules{"run", {"mount", "network", "security"}});
+    if (!flags) {
+        return std::unexpected(std::move(flags.error()));
+    }
+    auto command =
+        read_command_form(argument, words.empty() ? text.size() : words.front().begin, "RUN");
+    if (!command) {
+        return std::unexpected(std::move(command.error()));
+    }
+    return RunNode{std::move(*flags), std::move(*command), heredocs_of(instruction)};
+}
+
+std::expected<NodeKind, SyntaxError> read_onbuild(const RawInstruction& instruction,
+                                                  const Argument& argument, char escape);
 
 std::expected<NodeKind, SyntaxError> read_generic(const RawInstruction& instruction,
                                                   const Argument& argument) {
@@ -152,7 +215,7 @@ std::expected<NodeKind, SyntaxError> read_single(const RawInstruction& instructi
         return read_label(argument, escape);
     }
     if (keyword == "RUN") {
-        return read_command<RunNode>(argument, keyword);
+        return read_run(instruction, argument);
     }
     if (keyword == "ENTRYPOINT") {
         return read_command<EntrypointNode>(argument, keyword);
@@ -161,12 +224,55 @@ std::expected<NodeKind, SyntaxError> read_single(const RawInstruction& instructi
         return read_command<CmdNode>(argument, keyword);
     }
     if (keyword == "COPY") {
-        return read_copy(argument);
+        return read_paths<CopyNode>(instruction, argument,
+                                    FlagRules{"copy", {"from", "chown", "chmod", "exclude"}});
+    }
+    if (keyword == "ADD") {
+        return read_paths<AddNode>(instruction, argument,
+                                   FlagRules{"add", {"chown", "chmod", "checksum"}});
+    }
+    if (keyword == "ONBUILD" && !argument.text().empty()) {
+        return read_onbuild(instruction, argument, escape);
     }
     if (keyword == "ENV") {
         return read_env(argument, escape);
     }
     return read_generic(instruction, argument);
+}
+
+// The trigger is read as an instruction of its own from the first word of the argument on.
+// ONBUILD cannot trigger itself, so this goes one level deep at most.
+std::expected<NodeKind, SyntaxError> read_onbuild(const RawInstruction& instruction,
+                                                  const Argument& argument, char escape) {
+    RawInstruction trigger{instruction.line, instruction.line_text, {}, instruction.segments, {}};
+    auto first = std::ranges::find_if_not(trigger.segments, &Segment::comment);
+    const auto word_length = static_cast<std::size_t>(
+        std::ranges::find_if_not(first->text, is_ascii_letter) - first->text.begin());
+    if (word_length == 0) {
+        return std::unexpected(argument.error_at(0, "an instruction word after ONBUILD"));
+    }
+    if (word_length < first->text.size() && !is_blank(first->text[word_length])) {
+        return std::unexpected(
+            argument.error_at(word_length, "a blank after the instruction word"));
+    }
+    trigger.line = first->line;
+    trigger.line_text = first->line_text;
+    trigger.word = first->text.substr(0, word_length);
+    const auto keyword = ascii_upper(trigger.word);
+    if (keyword == "ONBUILD" || keyword == "FROM" || keyword == "MAINTAINER") {
+        return std::unexpected(
+            argument.refusal_at(0, fmt::format("ONBUILD cannot trigger {}", keyword)));
+    }
+    first->text.remove_prefix(word_length);
+    trim_argument(trigger.segments);
+    std::vector<Node> nodes;
+    if (auto appended = append_nodes(trigger, escape, nodes); !appended) {
+        return std::unexpected(std::move(appended.error()));
+    }
+    if (nodes.size() != 1) {
+        return std::unexpected(argument.refusal_at(0, "ONBUILD ARG takes one name"));
+    }
+    return OnbuildNode{argument.text(), std::move(nodes.front())};
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <optional>
 #include <ranges>
 
+#include "syntax_argument.hpp"
 #include "syntax_errors.hpp"
+#include "syntax_heredoc.hpp"
 #include "syntax_text.hpp"
 
 namespace kelvo::builder::dockerfile::syntax {
@@ -46,9 +48,6 @@ class Lines {
     std::size_t number_ = 0;
 };
 
-bool is_ascii_letter(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
-}
 bool is_ascii_alnum(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
@@ -99,28 +98,9 @@ Continuation split_continuation(std::string_view line, char escape) {
     return {trimmed, false};
 }
 
-// Blanks at the two ends of the whole argument go, even across continued lines; pieces left
-// empty go with them.
-void trim_argument(std::vector<Segment>& segments) {
-    for (auto& segment : segments) {
-        if (segment.comment) {
-            continue;
-        }
-        segment.text = trim_leading_blanks(segment.text);
-        if (!segment.text.empty()) {
-            break;
-        }
-    }
-    for (auto& segment : segments | std::views::reverse) {
-        if (segment.comment) {
-            continue;
-        }
-        segment.text = trim_trailing_blanks(segment.text);
-        if (!segment.text.empty()) {
-            break;
-        }
-    }
-    std::erase_if(segments, [](const Segment& segment) { return segment.text.empty(); });
+bool reads_heredocs(std::string_view word) {
+    const auto keyword = ascii_upper(word);
+    return keyword == "RUN" || keyword == "COPY" || keyword == "ADD";
 }
 
 class Splitter {
@@ -152,6 +132,9 @@ class Splitter {
             auto instruction = read_instruction(*line, body);
             if (!instruction) {
                 return std::unexpected(std::move(instruction.error()));
+            }
+            if (auto error = read_heredocs(*instruction)) {
+                return std::unexpected(std::move(*error));
             }
             source_.instructions.push_back(std::move(*instruction));
         }
@@ -192,7 +175,7 @@ class Splitter {
                                                 content.data() + word_length,
                                                 "a blank after the instruction word"));
         }
-        RawInstruction instruction{line.number, line.text, content.substr(0, word_length), {}};
+        RawInstruction instruction{line.number, line.text, content.substr(0, word_length), {}, {}};
         instruction.segments.push_back(
             Segment{content.substr(word_length), line.text, line.number, false});
         while (continues) {
@@ -217,11 +200,64 @@ class Splitter {
         return instruction;
     }
 
+    // The bodies follow the instruction's last line, in the order of their markers.
+    std::optional<SyntaxError> read_heredocs(RawInstruction& instruction) {
+        const Argument argument(instruction);
+        const auto markers = find_heredoc_markers(argument, source_.escape);
+        if (!markers.empty() && !reads_heredocs(instruction.word)) {
+            return argument.refusal_at(markers.front().word.begin,
+                                       "only RUN, COPY and ADD take a heredoc");
+        }
+        for (const auto& marker : markers) {
+            const auto& word = marker.word;
+            RawHeredoc raw{word.begin, word.end,
+                           Heredoc{argument.text().substr(word.begin, word.end - word.begin),
+                                   marker.delimiter,
+                                   marker.quoted,
+                                   marker.strip_tabs,
+                                   {},
+                                   {}}};
+            auto line = lines_.next();
+            for (; line && !ends_heredoc(line->text, marker); line = lines_.next()) {
+                raw.heredoc.lines.emplace_back(line->text);
+            }
+            if (!line) {
+                return argument.error_at(
+                    word.begin, fmt::format("a line \"{}\" to end the heredoc", marker.delimiter));
+            }
+            raw.heredoc.terminator = line->text;
+            instruction.heredocs.push_back(std::move(raw));
+        }
+        return std::nullopt;
+    }
+
     Lines lines_;
     Source source_;
 };
 
 }  // namespace
+
+void trim_argument(std::vector<Segment>& segments) {
+    for (auto& segment : segments) {
+        if (segment.comment) {
+            continue;
+        }
+        segment.text = trim_leading_blanks(segment.text);
+        if (!segment.text.empty()) {
+            break;
+        }
+    }
+    for (auto& segment : segments | std::views::reverse) {
+        if (segment.comment) {
+            continue;
+        }
+        segment.text = trim_trailing_blanks(segment.text);
+        if (!segment.text.empty()) {
+            break;
+        }
+    }
+    std::erase_if(segments, [](const Segment& segment) { return segment.text.empty(); });
+}
 
 std::expected<Source, SyntaxError> split_source(std::string_view text) {
     if (text.starts_with(kByteOrderMark)) {

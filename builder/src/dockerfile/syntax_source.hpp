@@ -1,6 +1,6 @@
 #pragma once
 // Splits Dockerfile text into its parser directives and raw instructions: an instruction word
-// and the pieces of its argument, still views into the text.
+// and the pieces of its argument, still views into the text, and the bodies of its heredocs.
 
 #include <cstddef>
 #include <expected>
@@ -19,6 +19,13 @@ struct Segment {
     bool comment = false;
 };
 
+// A heredoc and where its marker stands in the argument text.
+struct RawHeredoc {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    Heredoc heredoc;
+};
+
 struct RawInstruction {
     std::size_t line = 0;
     std::string_view line_text;
@@ -26,7 +33,12 @@ struct RawInstruction {
     // Continuations resolved: escape characters and line breaks gone, no blanks at either
     // end of the whole argument.
     std::vector<Segment> segments;
+    std::vector<RawHeredoc> heredocs;  // only for RUN, COPY and ADD
 };
+
+// Removes the blanks at the two ends of the whole argument, even across continued lines, and
+// the pieces left empty.
+void trim_argument(std::vector<Segment>& segments);
 
 struct Source {
     std::vector<Directive> directives;

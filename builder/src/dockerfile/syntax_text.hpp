@@ -12,6 +12,10 @@ constexpr bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
+constexpr bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 std::string_view trim_leading_blanks(std::string_view text);
 std::string_view trim_trailing_blanks(std::string_view text);
 

@@ -15,6 +15,7 @@ struct ScannedChar {
     char c = 0;
     std::size_t offset = 0;
     bool quoted = false;  // inside quotes, or escaped
+    char quote = 0;       // the quote a literal stands inside, if any
 };
 
 // Reads text[range] as a shell reads one word: single quotes keep everything; double quotes
@@ -48,10 +49,10 @@ std::optional<std::size_t> scan(std::string_view text, WordRange range, char esc
         } else if (quote == '"' && c == escape && has_next &&
                    (text[i + 1] == '"' || text[i + 1] == escape)) {
             on_char(ScannedChar{Kind::Escape, c, i, true});
-            on_char(ScannedChar{Kind::Literal, text[i + 1], i + 1, true});
+            on_char(ScannedChar{Kind::Literal, text[i + 1], i + 1, true, quote});
             ++i;
         } else {
-            on_char(ScannedChar{Kind::Literal, c, i, true});
+            on_char(ScannedChar{Kind::Literal, c, i, true, quote});
         }
         ++i;
     }
@@ -60,6 +61,29 @@ std::optional<std::size_t> scan(std::string_view text, WordRange range, char esc
 
 bool splits(const ScannedChar& scanned) {
     return scanned.kind == ScannedChar::Kind::Literal && !scanned.quoted && is_blank(scanned.c);
+}
+
+struct QuotedWords {
+    std::vector<WordRange> words;
+    std::optional<std::size_t> open_quote;
+};
+
+QuotedWords scan_words(std::string_view text, char escape) {
+    QuotedWords result;
+    bool in_word = false;
+    result.open_quote =
+        scan(text, WordRange{0, text.size()}, escape, [&](const ScannedChar& scanned) {
+            if (splits(scanned)) {
+                in_word = false;
+                return;
+            }
+            if (!in_word) {
+                result.words.push_back(WordRange{scanned.offset, scanned.offset});
+                in_word = true;
+            }
+            result.words.back().end = scanned.offset + 1;
+        });
+    return result;
 }
 
 }  // namespace
@@ -81,23 +105,14 @@ std::vector<WordRange> split_plain(std::string_view text) {
     return words;
 }
 
+std::vector<WordRange> split_shell_words(std::string_view text, char escape) {
+    return scan_words(text, escape).words;
+}
+
 std::expected<std::vector<WordRange>, SyntaxError> split_quoted(const Argument& argument,
                                                                 char escape) {
     const auto& text = argument.text();
-    std::vector<WordRange> words;
-    bool in_word = false;
-    const auto open_quote =
-        scan(text, WordRange{0, text.size()}, escape, [&](const ScannedChar& scanned) {
-            if (splits(scanned)) {
-                in_word = false;
-                return;
-            }
-            if (!in_word) {
-                words.push_back(WordRange{scanned.offset, scanned.offset});
-                in_word = true;
-            }
-            words.back().end = scanned.offset + 1;
-        });
+    auto [words, open_quote] = scan_words(text, escape);
     if (open_quote) {
         const auto expected = text[*open_quote] == '"' ? "a closing \" for the quote opened here"
                                                        : "a closing ' for the quote opened here";
@@ -121,9 +136,14 @@ std::optional<std::size_t> find_unquoted_equals(std::string_view text, WordRange
 ContinuedText unquote(const Argument& argument, WordRange range, char escape) {
     PieceWriter writer(argument);
     scan(argument.text(), range, escape, [&](const ScannedChar& scanned) {
-        if (scanned.kind == ScannedChar::Kind::Literal) {
-            writer.append(scanned.c, scanned.offset);
+        if (scanned.kind != ScannedChar::Kind::Literal) {
+            return;
         }
+        // Single quotes forbid expansion: their dollars leave escaped, like "\$" outside.
+        if (scanned.c == '$' && scanned.quote == '\'') {
+            writer.append(escape, scanned.offset);
+        }
+        writer.append(scanned.c, scanned.offset);
     });
     return std::move(writer).finish();
 }

@@ -1,30 +1,27 @@
+#include <string>
+
+#include "kelvo/builder/dockerfile/port_spec.hpp"
 #include "kelvo/builder/kimage/converter.hpp"
-#include "kelvo/builder/kimage/port_syntax.hpp"
 
 namespace kelvo::builder::kimage {
-namespace {
-
-Instruction tcp(std::uint16_t port) {
-    return Instruction::Expose{ExposeInstruction{.port = port, .protocol = ExposeProtocol::Tcp}};
-}
-
-}  // namespace
 
 Result<std::vector<Instruction>> expose_instructions(const KExpose& expose) {
     if (const auto* port = std::get_if<KExpose::Port>(&expose.kind)) {
-        return std::vector<Instruction>{tcp(port->value)};
+        return std::vector<Instruction>{Instruction::Expose{{std::to_string(port->value)}}};
     }
     std::vector<Instruction> instructions;
     for (const auto& spec : std::get<KExpose::List>(expose.kind).value) {
         if (const auto* number = std::get_if<KPortSpec::Number>(&spec.kind)) {
-            instructions.push_back(tcp(number->value));
+            instructions.push_back(Instruction::Expose{{std::to_string(number->value)}});
             continue;
         }
-        auto parsed = parse_port_spec(std::get<KPortSpec::Text>(spec.kind).value);
-        if (!parsed) {
-            return std::unexpected(std::move(parsed.error()));
+        const auto& text = std::get<KPortSpec::Text>(spec.kind).value;
+        if (auto parsed = dockerfile::parse_port_spec(text); !parsed) {
+            // A KImagefile fails only as a whole file, with the reason the port reader gave.
+            const auto* invalid = parsed.error().get_if<BuildError::InvalidInstruction>();
+            return std::unexpected(BuildError::KImagefileValidation{invalid->reason});
         }
-        instructions.push_back(Instruction::Expose{*parsed});
+        instructions.push_back(Instruction::Expose{{text}});
     }
     return instructions;
 }

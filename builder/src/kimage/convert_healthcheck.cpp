@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 
 #include "command_form.hpp"
+#include "kelvo/builder/dockerfile/duration.hpp"
 #include "kelvo/builder/kimage/converter.hpp"
-#include "kelvo/builder/kimage/duration.hpp"
 
 namespace kelvo::builder::kimage {
 
@@ -23,7 +23,7 @@ Result<Instruction> healthcheck_instruction(const KHealthcheck& healthcheck) {
         if (!duration.text) {
             continue;
         }
-        auto parsed = parse_duration(*duration.text);
+        auto parsed = dockerfile::parse_duration(*duration.text);
         if (!parsed) {
             return std::unexpected(BuildError::KImagefileValidation{
                 fmt::format("invalid {} '{}': {}", duration.what, *duration.text, parsed.error())});

@@ -157,7 +157,8 @@ Result<std::vector<Stage>> stages_of(const KImage& image) {
 }  // namespace
 
 Result<Dockerfile> kimage_to_dockerfile(const KImage& image) {
-    Dockerfile dockerfile;
+    // The format has no way to declare a top-level argument again in a stage.
+    Dockerfile dockerfile{.global_args_in_every_stage = true};
     // The map iterates in byte order of the names, which is the order global arguments take.
     for (const auto& [name, value] : image.args) {
         dockerfile.global_args.push_back(arg_of(name, value));

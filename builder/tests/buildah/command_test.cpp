@@ -43,18 +43,40 @@ INSTANTIATE_TEST_SUITE_P(
                         {"run", "c1", "--", "go", "build", "./..."}},
         ConstructorCase{
             "RunWithMounts",
-            BuildahCommand::run_with_mounts("c1", run_with(ShellOrExec::Shell{"npm ci"},
-                                                           {RunMount::Cache{.target = "/root/.npm"},
-                                                            RunMount::Tmpfs{.target = "/tmp",
-                                                                            .size = 1024}})),
-            {"run", "--mount=type=cache,target=/root/.npm",
+            BuildahCommand::run("c1",
+                                run_with(ShellOrExec::Shell{"npm ci"},
+                                         {RunMount::Cache{.target = "/root/.npm"},
+                                          RunMount::Tmpfs{.target = "/tmp", .size = 1024}}),
+                                {"/bin/sh", "-c"}, {}),
+            {"run", "--add-history", "--mount=type=cache,target=/root/.npm",
              "--mount=type=tmpfs,target=/tmp,tmpfs-size=1024", "c1", "--", "/bin/sh", "-c",
              "npm ci"}},
         ConstructorCase{
-            "RunWithMountsExec",
-            BuildahCommand::run_with_mounts("c1", run_with(ShellOrExec::Exec{{"make", "all"}},
-                                                           {RunMount::Secret{.id = "tok"}})),
-            {"run", "--mount=type=secret,id=tok", "c1", "--", "make", "all"}},
+            "RunExecWithEnvAndNetwork",
+            BuildahCommand::run("c1",
+                                RunInstruction{.command = ShellOrExec::Exec{{"make", "all"}},
+                                               .network = RunNetwork::None},
+                                {"/bin/sh", "-c"}, {{"A", "1"}, {"B", "two words"}}),
+            {"run", "--add-history", "--env", "A=1", "--env", "B=two words", "--network", "none",
+             "c1", "--", "make", "all"}},
+        ConstructorCase{"RunShellThroughTheStageShell",
+                        BuildahCommand::run("c1",
+                                            RunInstruction{.command = ShellOrExec::Shell{"x y"},
+                                                           .network = RunNetwork::Host},
+                                            {"/bin/bash", "-euo", "pipefail", "-c"}, {}),
+                        {"run", "--add-history", "--network", "host", "c1", "--", "/bin/bash",
+                         "-euo", "pipefail", "-c", "x y"}},
+        ConstructorCase{"ConfigSeveralOptions",
+                        BuildahCommand::config("c1", {{"--env", "A=1"}, {"--env", "B=2"}}, true),
+                        {"config", "--add-history", "--env", "A=1", "--env", "B=2", "c1"}},
+        ConstructorCase{"CopyDirectory",
+                        BuildahCommand::copy_directory("c1", "/s/heredoc", {"a.txt", "b"}, "/etc/",
+                                                       "1:1", std::nullopt),
+                        {"copy", "--quiet", "--chown", "1:1", "--contextdir", "/s/heredoc", "c1",
+                         "/s/heredoc/a.txt", "/s/heredoc/b", "/etc/"}},
+        ConstructorCase{"CopyEmptyDirectory",
+                        BuildahCommand::copy_directory("c1", "/s/empty", {}, "/app"),
+                        {"copy", "--quiet", "--contextdir", "/s/empty", "c1", "/s/empty", "/app"}},
         ConstructorCase{"ConfigOneOption",
                         BuildahCommand::config("c1", "--user", "node"),
                         {"config", "--user", "node", "c1"}},
@@ -75,17 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // COPY and ADD from the build context carry --contextdir and take their sources as paths under
-// it, so buildah confines them to the context whatever our working directory is.
+// it, so buildah confines them to the context whatever our working directory is. An absolute
+// source is a path in the context, never one of the host.
 TEST(CopyAndAdd, ReadSourcesFromTheBuildContext) {
     const CopyInstruction plain{.sources = {"a.txt", "src/"}, .destination = "/app/"};
-    EXPECT_EQ(BuildahCommand::copy("c1", plain, "/ctx").args,
-              (Argv{"copy", "--contextdir", "/ctx", "c1", "/ctx/a.txt", "/ctx/src/", "/app/"}));
+    EXPECT_EQ(BuildahCommand::copy("c1", plain, "/ctx", "/ctx/.dockerignore").args,
+              (Argv{"copy", "--add-history", "--contextdir", "/ctx", "--ignorefile",
+                    "/ctx/.dockerignore", "c1", "/ctx/a.txt", "/ctx/src/", "/app/"}));
 
     const CopyInstruction owned{
         .sources = {"/abs/x", "y"}, .destination = ".", .chown = "1000:1000", .chmod = "0644"};
     EXPECT_EQ(BuildahCommand::copy("c1", owned, "/ctx/").args,
-              (Argv{"copy", "--chown", "1000:1000", "--chmod", "0644", "--contextdir", "/ctx/",
-                    "c1", "/abs/x", "/ctx/y", "."}));
+              (Argv{"copy", "--add-history", "--chown", "1000:1000", "--chmod", "0644",
+                    "--contextdir", "/ctx/", "c1", "/ctx/abs/x", "/ctx/y", "."}));
 
     const AddInstruction add{
         .sources = {"https://example.com/a.tgz", "http://h/b", "git@host:r.git", "local.tar"},
@@ -93,10 +117,10 @@ TEST(CopyAndAdd, ReadSourcesFromTheBuildContext) {
         .chown = "app",
         .checksum = "sha256:00",
         .keep_git_dir = true};
-    EXPECT_EQ(
-        BuildahCommand::add("c1", add, "/ctx").args,
-        (Argv{"add", "--chown", "app", "--contextdir", "/ctx", "c1", "https://example.com/a.tgz",
-              "http://h/b", "git@host:r.git", "/ctx/local.tar", "/opt"}));
+    EXPECT_EQ(BuildahCommand::add("c1", add, "/ctx").args,
+              (Argv{"add", "--add-history", "--chown", "app", "--contextdir", "/ctx", "c1",
+                    "https://example.com/a.tgz", "http://h/b", "git@host:r.git", "/ctx/local.tar",
+                    "/opt"}));
 }
 
 TEST(CopyAndAdd, CopyFromAStageKeepsItsPaths) {
@@ -107,15 +131,15 @@ TEST(CopyAndAdd, CopyFromAStageKeepsItsPaths) {
                                .link = true,
                                .exclude = {"*.md"}};
     EXPECT_EQ(BuildahCommand::copy("c1", copy, "/ctx").args,
-              (Argv{"copy", "--from", "kelvo-build-stage-builder", "--chmod", "755", "c1",
-                    "/out/app", "lib", "/usr/bin/"}));
+              (Argv{"copy", "--add-history", "--from", "kelvo-build-stage-builder", "--chmod",
+                    "755", "c1", "/out/app", "lib", "/usr/bin/"}));
 }
 
 TEST(CopyAndAdd, RelativeContextIsMadeAbsolute) {
     const CopyInstruction copy{.sources = {"a"}, .destination = "/"};
     const std::string root = (std::filesystem::current_path() / "ctx").string();
     EXPECT_EQ(BuildahCommand::copy("c1", copy, "ctx").args,
-              (Argv{"copy", "--contextdir", root, "c1", root + "/a", "/"}));
+              (Argv{"copy", "--add-history", "--contextdir", root, "c1", root + "/a", "/"}));
 }
 
 struct LineCase {

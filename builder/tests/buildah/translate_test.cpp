@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "../support/log_capture.hpp"
 #include "kelvo/builder/buildah/exec_form.hpp"
 
 namespace kelvo::builder::buildah {
@@ -15,9 +14,14 @@ namespace {
 using namespace std::chrono_literals;
 using Argv = std::vector<std::string>;
 
-std::vector<Argv> argvs(const Instruction& instruction) {
+std::vector<Argv> argvs(const Instruction& instruction,
+                        std::vector<std::string> shell = kDefaultShell) {
+    const TranslationContext context{
+        .container = "c1", .context = "/ctx", .shell = std::move(shell), .scratch = "/s"};
     std::vector<Argv> result;
-    for (const BuildahCommand& command : translate(instruction, "c1", "/ctx")) {
+    auto commands = translate(instruction, context);
+    EXPECT_TRUE(commands) << commands.error().message();
+    for (const BuildahCommand& command : commands.value_or(std::vector<BuildahCommand>{})) {
         EXPECT_EQ(command.program, "buildah");
         EXPECT_TRUE(command.env.empty());
         result.push_back(command.args);
@@ -44,46 +48,55 @@ HealthcheckInstruction::Check check(ShellOrExec command) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Translation,
     testing::Values(
-        TranslationCase{"RunShell",
-                        Instruction::Run{{.command = ShellOrExec::Shell{"npm ci"},
-                                          .network = RunNetwork::Host,
-                                          .security = RunSecurity::Insecure}},
-                        {{"run", "c1", "--", "/bin/sh", "-c", "npm ci"}}},
+        TranslationCase{
+            "RunShell",
+            Instruction::Run{{.command = ShellOrExec::Shell{"npm ci"},
+                              .network = RunNetwork::Host,
+                              .security = RunSecurity::Sandbox}},
+            {{"run", "--add-history", "--network", "host", "c1", "--", "/bin/sh", "-c", "npm ci"}}},
         TranslationCase{"RunExec",
                         Instruction::Run{{.command = ShellOrExec::Exec{{"go", "build"}}}},
-                        {{"run", "c1", "--", "go", "build"}}},
+                        {{"run", "--add-history", "c1", "--", "go", "build"}}},
         TranslationCase{"RunWithCacheMount",
                         Instruction::Run{{.command = ShellOrExec::Shell{"npm ci"},
                                           .mounts = {RunMount::Cache{.target = "/root/.npm"}}}},
-                        {{"run", "--mount=type=cache,target=/root/.npm", "c1", "--", "/bin/sh",
-                          "-c", "npm ci"}}},
-        TranslationCase{"CopyPlain",
-                        Instruction::Copy{{.sources = {"a", "b"}, .destination = "/d"}},
-                        {{"copy", "--contextdir", "/ctx", "c1", "/ctx/a", "/ctx/b", "/d"}}},
+                        {{"run", "--add-history", "--mount=type=cache,target=/root/.npm", "c1",
+                          "--", "/bin/sh", "-c", "npm ci"}}},
+        TranslationCase{
+            "CopyPlain",
+            Instruction::Copy{{.sources = {"a", "b"}, .destination = "/d"}},
+            {{"copy", "--add-history", "--contextdir", "/ctx", "c1", "/ctx/a", "/ctx/b", "/d"}}},
         TranslationCase{"CopyFromStage",
                         Instruction::Copy{{.sources = {"/app"}, .destination = "/", .from = "0"}},
-                        {{"copy", "--from", "0", "c1", "/app", "/"}}},
+                        {{"copy", "--add-history", "--from", "0", "c1", "/app", "/"}}},
+        TranslationCase{"CopyHeredocsThenSources",
+                        Instruction::Copy{{.sources = {"a"},
+                                           .destination = "/etc/",
+                                           .chmod = "600",
+                                           .heredocs = {{"x.conf", "x\n", true}}}},
+                        {{"copy", "--quiet", "--chmod", "600", "--contextdir", "/s/heredoc", "c1",
+                          "/s/heredoc/x.conf", "/etc/"},
+                         {"copy", "--add-history", "--chmod", "600", "--contextdir", "/ctx", "c1",
+                          "/ctx/a", "/etc/"}}},
         TranslationCase{
             "Add",
             Instruction::Add{{.sources = {"x.tar"}, .destination = "/opt", .link = true}},
-            {{"add", "--contextdir", "/ctx", "c1", "/ctx/x.tar", "/opt"}}},
+            {{"add", "--add-history", "--contextdir", "/ctx", "c1", "/ctx/x.tar", "/opt"}}},
         TranslationCase{
-            "EnvOnePerVariable",
+            "EnvInOneCall",
             Instruction::Env{{.vars = {{"B", "two words"}, {"A", "1"}}}},
-            {{"config", "--env", "A=1", "c1"}, {"config", "--env", "B=two words", "c1"}}},
+            {{"config", "--add-history", "--env", "A=1", "--env", "B=two words", "c1"}}},
         TranslationCase{"EnvEmpty", Instruction::Env{}, {}},
-        TranslationCase{
-            "Workdir", Instruction::Workdir{"/app"}, {{"config", "--workingdir", "/app", "c1"}}},
-        TranslationCase{"ExposeTcp",
-                        Instruction::Expose{{.port = 8080}},
-                        {{"config", "--port", "8080/tcp", "c1"}}},
-        TranslationCase{"ExposeUdp",
-                        Instruction::Expose{{.port = 53, .protocol = ExposeProtocol::Udp}},
-                        {{"config", "--port", "53/udp", "c1"}}},
-        TranslationCase{"LabelOnePerEntry",
+        TranslationCase{"WorkdirMadeThenSet",
+                        Instruction::Workdir{"/app"},
+                        {{"copy", "--quiet", "--contextdir", "/s/empty", "c1", "/s/empty", "/app"},
+                         {"config", "--workingdir", "/app", "c1"}}},
+        TranslationCase{"ExposeEveryPortInOneCall",
+                        Instruction::Expose{{"8080/tcp", "53/udp"}},
+                        {{"config", "--port", "8080/tcp", "--port", "53/udp", "c1"}}},
+        TranslationCase{"LabelsInOneCall",
                         Instruction::Label{{{"version", "1"}, {"maintainer", "x"}}},
-                        {{"config", "--label", "maintainer=x", "c1"},
-                         {"config", "--label", "version=1", "c1"}}},
+                        {{"config", "--label", "maintainer=x", "--label", "version=1", "c1"}}},
         TranslationCase{
             "User", Instruction::User{"node:node"}, {{"config", "--user", "node:node", "c1"}}},
         TranslationCase{"EntrypointExec",
@@ -95,54 +108,79 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"CmdExec",
                         Instruction::Cmd{ShellOrExec::Exec{{"node", "index.js"}}},
                         {{"config", "--cmd", R"(["node", "index.js"])", "c1"}}},
-        TranslationCase{"CmdShellIsACommandLine",
-                        Instruction::Cmd{ShellOrExec::Shell{R"(echo "hi" \ there)"}},
-                        {{"config", "--cmd", R"(/bin/sh -c "echo \"hi\" \\ there")", "c1"}}},
-        TranslationCase{"VolumeOnePerPath",
-                        Instruction::Volume{{"/data", "/logs", "/cache"}},
-                        {{"config", "--volume", "/data", "c1"},
-                         {"config", "--volume", "/logs", "c1"},
-                         {"config", "--volume", "/cache", "c1"}}},
-        TranslationCase{"Shell",
-                        Instruction::Shell{{"/bin/bash", "-c"}},
-                        {{"config", "--shell", R"(["/bin/bash", "-c"])", "c1"}}},
+        // Fault held down: a command line was split into words by buildah, so quotes and
+        // backslashes changed on the way.
+        TranslationCase{"CmdShellIsJsonToo",
+                        Instruction::Cmd{ShellOrExec::Shell{R"(echo "hi" \ $x)"}},
+                        {{"config", "--cmd", R"(["/bin/sh", "-c", "echo \"hi\" \\ $x"])", "c1"}}},
+        TranslationCase{
+            "VolumesInOneCall",
+            Instruction::Volume{{"/data", "/logs", "/cache"}},
+            {{"config", "--volume", "/data", "--volume", "/logs", "--volume", "/cache", "c1"}}},
+        // Fault held down: buildah splits --shell into shell words, so JSON came out as
+        // ["[/bin/sh,", "-ec]"].
+        TranslationCase{"ShellAsQuotedWords",
+                        Instruction::Shell{{"/bin/bash", "-c", "it's"}},
+                        {{"config", "--shell", R"('/bin/bash' '-c' 'it'\''s')", "c1"}}},
         TranslationCase{"Arg", Instruction::Arg{{.name = "V", .default_value = "1"}}, {}},
         TranslationCase{"Stopsignal",
                         Instruction::Stopsignal{"SIGTERM"},
                         {{"config", "--stop-signal", "SIGTERM", "c1"}}},
+        TranslationCase{"Maintainer",
+                        Instruction::Maintainer{"me <me@example.com>"},
+                        {{"config", "--author", "me <me@example.com>", "c1"}}},
+        TranslationCase{"OnbuildTriggerQuotedForCommas",
+                        Instruction::Onbuild{
+                            Instruction(Instruction::Run{{.command = ShellOrExec::Shell{"x"}}}),
+                            R"(RUN echo a,"b")"},
+                        {{"config", "--onbuild", R"("RUN echo a,""b""")", "c1"}}},
         TranslationCase{"HealthcheckNone",
                         Instruction::Healthcheck{HealthcheckInstruction::None{}},
                         {{"config", "--healthcheck", "NONE", "c1"}}},
-        TranslationCase{
-            "HealthcheckShellWithTimings",
-            Instruction::Healthcheck{HealthcheckInstruction::Check{
-                .command = ShellOrExec::Shell{"curl -f localhost"}, .interval = 30s, .retries = 3}},
-            {{"config", "--healthcheck", "CMD curl -f localhost", "--healthcheck-interval", "30s",
-              "--healthcheck-retries", "3", "c1"}}},
-        TranslationCase{"HealthcheckWholeSecondsOnly",
+        // Every timing is written: buildah puts its own defaults in place of a missing one.
+        TranslationCase{"HealthcheckShellWithTimings",
                         Instruction::Healthcheck{HealthcheckInstruction::Check{
-                            .command = ShellOrExec::Exec{{"check", "--quiet \"x\""}},
-                            .interval = 90s,
-                            .timeout = 1500ms,
-                            .start_period = 500ms,
-                            .start_interval = 5s}},
-                        {{"config", "--healthcheck", R"(CMD ["check", "--quiet \"x\""])",
-                          "--healthcheck-interval", "90s", "--healthcheck-timeout", "1s",
-                          "--healthcheck-start-period", "0s", "c1"}}},
+                            .command = ShellOrExec::Shell{"curl -f localhost || exit 1"},
+                            .interval = 30s,
+                            .retries = 3}},
+                        {{"config", "--healthcheck", "CMD-SHELL 'curl -f localhost || exit 1'",
+                          "--healthcheck-interval", "30s", "--healthcheck-timeout", "0s",
+                          "--healthcheck-start-period", "0s", "--healthcheck-retries", "3", "c1"}}},
         TranslationCase{
-            "HealthcheckShellKeepsQuotes",
-            Instruction::Healthcheck{check(ShellOrExec::Shell{R"x(test "$(x)" = ok)x"})},
-            {{"config", "--healthcheck", R"x(CMD test "$(x)" = ok)x", "c1"}}}),
+            "HealthcheckExactTimings",
+            Instruction::Healthcheck{HealthcheckInstruction::Check{
+                .command = ShellOrExec::Exec{{"check", "--quiet 'x'"}},
+                .interval = 90s,
+                .timeout = 1500ms,
+                .start_period = 1ns,
+                .start_interval = 5s}},
+            {{"config", "--healthcheck", R"(CMD 'check' '--quiet '\''x'\''')",
+              "--healthcheck-interval", "90s", "--healthcheck-timeout", "1500ms",
+              "--healthcheck-start-period", "1ns", "--healthcheck-retries", "0", "c1"}}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Translation, OnbuildIsSkippedWithAWarning) {
-    test_support::LogCapture log;
-    const Instruction onbuild =
-        Instruction::Onbuild{Instruction(Instruction::Run{{.command = ShellOrExec::Shell{"x"}}})};
-    EXPECT_TRUE(argvs(onbuild).empty());
-    EXPECT_EQ(log.lines(),
-              std::vector<std::string>{"WARN kelvo_builder::buildah: ONBUILD instruction "
-                                       "not supported in buildah conversion"});
+TEST(Translation, ShellFormsRunThroughTheStageShell) {
+    const std::vector<std::string> shell = {"/bin/ash", "-eo", "pipefail", "-c"};
+    EXPECT_EQ(argvs(Instruction::Run{{.command = ShellOrExec::Shell{"a | b"}}}, shell),
+              (std::vector<Argv>{{"run", "--add-history", "c1", "--", "/bin/ash", "-eo", "pipefail",
+                                  "-c", "a | b"}}));
+    EXPECT_EQ(argvs(Instruction::Cmd{ShellOrExec::Shell{"serve"}}, shell),
+              (std::vector<Argv>{
+                  {"config", "--cmd", R"(["/bin/ash", "-eo", "pipefail", "-c", "serve"])", "c1"}}));
+}
+
+TEST(Translation, WhatBuildahRunCannotProvideIsRefusedByName) {
+    const TranslationContext context{.container = "c1", .context = "/ctx"};
+    const auto refused = [&](RunInstruction run) {
+        auto commands = translate(Instruction::Run{std::move(run)}, context);
+        return commands ? std::string() : commands.error().message();
+    };
+    EXPECT_EQ(refused({.mounts = {RunMount::Secret{.id = "tok"}}}),
+              "Invalid instruction 'RUN': --mount=type=secret is not supported by buildah run");
+    EXPECT_EQ(refused({.mounts = {RunMount::Ssh{}}}),
+              "Invalid instruction 'RUN': --mount=type=ssh is not supported by buildah run");
+    EXPECT_EQ(refused({.security = RunSecurity::Insecure}),
+              "Invalid instruction 'RUN': --security=insecure is not supported by buildah run");
 }
 
 TEST(ExecForm, EscapesForJson) {

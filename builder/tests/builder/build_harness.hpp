@@ -101,8 +101,9 @@ class BuildHarness {
         return {.result = std::move(result), .events = std::move(events), .calls = calls()};
     }
 
-    // Every call so far, with the context as {ctx}, an auth file as {authfile} and the
-    // seconds of a time-stamped image name as {s} (checked to lie within the last build).
+    // Every call so far, with the context as {ctx}, an auth file as {authfile}, the build's
+    // private directory as {scratch}, the build's id in an image name as {id} and the seconds
+    // of a time-stamped image name as {s} (checked to lie within the last build).
     std::vector<Argv> calls() const {
         std::vector<Argv> calls = fake_.calls();
         for (Argv& argv : calls) {
@@ -123,6 +124,11 @@ class BuildHarness {
              at = text.find(context_text)) {
             text.replace(at, context_text.size(), "{ctx}");
         }
+        static const std::regex scratch(R"([^\s]*/kelvo-build-[A-Za-z0-9]{6}(?=/|$))");
+        text = std::regex_replace(text, scratch, "{scratch}");
+        static const std::regex build_id(
+            R"((kelvo-build-(stage-[^:\s]*:|dep-[^:\s]*:[0-9]+-))[0-9a-f]{8})");
+        text = std::regex_replace(text, build_id, "$1{id}");
         static const std::regex stamped(R"(kelvo-build(-dep-[^:\s]*)?:([0-9]+))");
         std::string result;
         auto rest = text.cbegin();

@@ -96,7 +96,7 @@ TEST(BuildLog, RecordsTheSourceAndNestedBuilds) {
         "DEBUG Checking default registry for image: mirror.example/alpine:latest",
         "DEBUG Created container fake-container-1 for stage 0 (base: "
         "mirror.example/alpine:latest)",
-        "INFO Committed final image: kelvo-build-dep-deps:{s} (cafe01)",
+        "INFO Committed final image: kelvo-build-dep-deps:{s}-{id} (cafe01)",
         "INFO Build completed in {n}ms: cafe01 with 1 tags",
         "INFO Nested build for 'deps' completed: cafe01",
         "DEBUG Parsed Dockerfile with 1 stages",

@@ -32,9 +32,19 @@ TEST(ImageNamePart, KeepsValidNamesAndMendsTheRest) {
 }
 
 TEST(ImageNames, StageAndNestedNamesUseTheMendedPart) {
-    EXPECT_EQ(intermediate_image_name("app"), "kelvo-build-stage-app");
-    EXPECT_EQ(intermediate_image_name("App"), "kelvo-build-stage-" + image_name_part("App"));
-    EXPECT_TRUE(nested_image_name("My Deps").starts_with("kelvo-build-dep-my-deps-"));
+    EXPECT_EQ(intermediate_image_name("app", "0badcafe"), "kelvo-build-stage-app:0badcafe");
+    EXPECT_EQ(intermediate_image_name("App", "0badcafe"),
+              "kelvo-build-stage-" + image_name_part("App") + ":0badcafe");
+    const std::string nested = nested_image_name("My Deps", "0badcafe");
+    EXPECT_TRUE(nested.starts_with("kelvo-build-dep-my-deps-")) << nested;
+    EXPECT_TRUE(nested.ends_with("-0badcafe")) << nested;
+}
+
+TEST(ImageNames, EveryBuildHasItsOwnId) {
+    const std::string id = new_build_id();
+    EXPECT_EQ(id.size(), 8u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_NE(new_build_id(), new_build_id());
 }
 
 }  // namespace

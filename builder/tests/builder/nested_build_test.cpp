@@ -21,23 +21,25 @@ TEST(NestedBuild, AStageDirectiveBuildsItsDirectoryFirstAndReportsNoEvents) {
         [](ImageBuilder b) { return std::move(b).default_registry("mirror.example"); });
     ASSERT_TRUE(record.result) << record.result.error().message();
     EXPECT_EQ(record.calls,
-              (std::vector<Argv>{{"--version"},
-                                 {"--version"},
-                                 {"from", "mirror.example/alpine:latest"},
-                                 {"run", "fake-container-1", "--", "/bin/sh", "-c", "make"},
-                                 {"commit", "fake-container-1", "kelvo-build-dep-deps:{s}"},
-                                 {"rm", "fake-container-1"},
-                                 {"from", "localhost/kelvo-build-dep-deps:{s}"},
-                                 {"commit", "fake-container-2", "kelvo-build-stage-deps"},
-                                 {"rm", "fake-container-2"},
-                                 {"from", "kelvo-build-stage-deps"},
-                                 {"commit", "fake-container-3", "kelvo-build-stage-app"},
-                                 {"commit", "fake-container-3", "kelvo-build:{s}"},
-                                 {"rm", "fake-container-3"},
-                                 {"rmi", "kelvo-build-stage-deps"},
-                                 {"rmi", "kelvo-build-stage-app"},
-                                 {"rmi", "kelvo-build-stage-app"},
-                                 {"rmi", "kelvo-build-stage-deps"}}));
+              (std::vector<Argv>{
+                  {"--version"},
+                  {"--version"},
+                  {"from", "mirror.example/alpine:latest"},
+                  {"inspect", "--type", "container", "fake-container-1"},
+                  {"run", "--add-history", "fake-container-1", "--", "/bin/sh", "-c", "make"},
+                  {"commit", "fake-container-1", "kelvo-build-dep-deps:{s}-{id}"},
+                  {"rm", "fake-container-1"},
+                  {"from", "localhost/kelvo-build-dep-deps:{s}-{id}"},
+                  {"inspect", "--type", "container", "fake-container-2"},
+                  {"commit", "fake-container-2", "kelvo-build-stage-deps:{id}"},
+                  {"rm", "fake-container-2"},
+                  {"from", "kelvo-build-stage-deps:{id}"},
+                  {"inspect", "--type", "container", "fake-container-3"},
+                  {"commit", "fake-container-3", "kelvo-build-stage-app:{id}"},
+                  {"commit", "fake-container-3", "kelvo-build:{s}"},
+                  {"rm", "fake-container-3"},
+                  {"rmi", "kelvo-build-stage-app:{id}"},
+                  {"rmi", "kelvo-build-stage-deps:{id}"}}));
     // Only the outer build's own stages.
     ASSERT_EQ(record.events.size(), 5u);
     EXPECT_TRUE(record.events[0].starts_with("StageStarted 0 deps localhost/kelvo-build-dep-deps:"))
@@ -94,8 +96,8 @@ TEST(NestedBuild, AFailingNestedBuildFailsTheOuterOneWithItsError) {
     const auto record = harness.build();
     ASSERT_FALSE(record.result);
     EXPECT_EQ(record.result.error().message(),
-              "Buildah execution failed: buildah run fake-container-1 -- /bin/sh -c false (exit "
-              "code 1): boom\n");
+              "Buildah execution failed: buildah run --add-history fake-container-1 -- /bin/sh -c "
+              "false (exit code 1): boom\n");
     EXPECT_EQ(record.calls.back(), (Argv{"rm", "fake-container-1"}));
     EXPECT_TRUE(record.events.empty());
 }

@@ -69,9 +69,12 @@ const std::vector<std::string> kFirstStageEvents = {
 const std::vector<Argv> kFirstStageCalls = {
     {"--version"},
     {"from", "docker.io/library/alpine:latest"},
+    {"inspect", "--type", "container", "fake-container-1"},
+    {"copy", "--quiet", "--contextdir", "{scratch}/empty", "fake-container-1", "{scratch}/empty",
+     "/app"},
     {"config", "--workingdir", "/app", "fake-container-1"},
-    {"run", "fake-container-1", "--", "/bin/sh", "-c", "make"},
-    {"commit", "fake-container-1", "kelvo-build-stage-builder"},
+    {"run", "--add-history", "fake-container-1", "--", "/bin/sh", "-c", "make"},
+    {"commit", "fake-container-1", "kelvo-build-stage-builder:{id}"},
 };
 
 const Answer kMakeOutput{"run * -- /bin/sh -c make", 0, "compiled\n"};
@@ -92,8 +95,7 @@ PipelineCase target_case(std::string name, std::string target) {
         .answers = {kMakeOutput},
         .calls = concat(kFirstStageCalls, {{"commit", "fake-container-1", "kelvo-build:{s}"},
                                            {"rm", "fake-container-1"},
-                                           {"rmi", "kelvo-build-stage-builder"},
-                                           {"rmi", "kelvo-build-stage-builder"}}),
+                                           {"rmi", "kelvo-build-stage-builder:{id}"}}),
         .events = concat(kFirstStageEvents, {"BuildComplete cafe01"}),
         .outcome = "image cafe01, tags",
     };
@@ -108,17 +110,17 @@ std::vector<PipelineCase> pipeline_cases() {
             .files = {{"Dockerfile", kTwoStages}},
             .configure = [](ImageBuilder b) { return std::move(b).tag("a:1").tag("b:2"); },
             .answers = {kMakeOutput},
-            .calls =
-                concat(kFirstStageCalls, {{"rm", "fake-container-1"},
-                                          {"from", "scratch"},
-                                          {"copy", "--from", "kelvo-build-stage-builder",
-                                           "fake-container-2", "/app/dist", "/dist"},
-                                          {"commit", "fake-container-2", "a:1"},
-                                          {"tag", "cafe01", "b:2"},
-                                          {"rm", "fake-container-2"},
-                                          // Recorded under its name and its index: removed twice.
-                                          {"rmi", "kelvo-build-stage-builder"},
-                                          {"rmi", "kelvo-build-stage-builder"}}),
+            .calls = concat(kFirstStageCalls,
+                            {{"rm", "fake-container-1"},
+                             {"from", "scratch"},
+                             {"inspect", "--type", "container", "fake-container-2"},
+                             {"copy", "--add-history", "--from", "kelvo-build-stage-builder:{id}",
+                              "fake-container-2", "/dist", "/dist"},
+                             {"commit", "fake-container-2", "a:1"},
+                             {"tag", "cafe01", "b:2"},
+                             {"rm", "fake-container-2"},
+                             // Recorded under its name and its index, removed once.
+                             {"rmi", "kelvo-build-stage-builder:{id}"}}),
             .events =
                 concat(kFirstStageEvents,
                        {"StageStarted 1 - scratch", "InstructionStarted 1 0 " + kCopyFromBuilder,
@@ -152,13 +154,14 @@ std::vector<PipelineCase> pipeline_cases() {
             .answers = {{"run * -- /bin/sh -c false", 1, "", "boom\nbang\n"}},
             .calls = {{"--version"},
                       {"from", "scratch"},
-                      {"commit", "fake-container-1", "kelvo-build-stage-base"},
+                      {"inspect", "--type", "container", "fake-container-1"},
+                      {"commit", "fake-container-1", "kelvo-build-stage-base:{id}"},
                       {"rm", "fake-container-1"},
                       {"from", "scratch"},
-                      {"run", "fake-container-2", "--", "/bin/sh", "-c", "false"},
+                      {"inspect", "--type", "container", "fake-container-2"},
+                      {"run", "--add-history", "fake-container-2", "--", "/bin/sh", "-c", "false"},
                       {"rm", "fake-container-2"},
-                      {"rmi", "kelvo-build-stage-base"},
-                      {"rmi", "kelvo-build-stage-base"}},
+                      {"rmi", "kelvo-build-stage-base:{id}"}},
             .events =
                 std::vector<std::string>{
                     "StageStarted 0 base scratch",
@@ -170,8 +173,8 @@ std::vector<PipelineCase> pipeline_cases() {
                     "Output err: bang",
                     "BuildFailed boom\nbang\n",
                 },
-            .outcome = "Buildah execution failed: buildah run fake-container-2 -- /bin/sh -c "
-                       "false (exit code 1): boom\nbang\n",
+            .outcome = "Buildah execution failed: buildah run --add-history fake-container-2 -- "
+                       "/bin/sh -c false (exit code 1): boom\nbang\n",
         },
         {
             .name = "FailingIntermediateCommitRemovesTheContainer",
@@ -180,11 +183,12 @@ std::vector<PipelineCase> pipeline_cases() {
             .answers = {{"commit fake-container-1 *", 125, "", "no space left\n"}},
             .calls = {{"--version"},
                       {"from", "scratch"},
-                      {"commit", "fake-container-1", "kelvo-build-stage-base"},
+                      {"inspect", "--type", "container", "fake-container-1"},
+                      {"commit", "fake-container-1", "kelvo-build-stage-base:{id}"},
                       {"rm", "fake-container-1"}},
             .events = std::vector<std::string>{"StageStarted 0 base scratch"},
             .outcome = "Buildah execution failed: buildah commit fake-container-1 "
-                       "kelvo-build-stage-base (exit code 125): no space left\n",
+                       "kelvo-build-stage-base:{id} (exit code 125): no space left\n",
         },
         {
             .name = "FailingFinalCommitRemovesContainerAndIntermediateImages",
@@ -196,14 +200,15 @@ std::vector<PipelineCase> pipeline_cases() {
             .answers = {{"commit * app:1", 125, "", "disk full\n"}},
             .calls = {{"--version"},
                       {"from", "scratch"},
+                      {"inspect", "--type", "container", "fake-container-1"},
                       {"commit", "--format", "docker", "fake-container-1",
-                       "kelvo-build-stage-base"},
+                       "kelvo-build-stage-base:{id}"},
                       {"rm", "fake-container-1"},
                       {"from", "scratch"},
+                      {"inspect", "--type", "container", "fake-container-2"},
                       {"commit", "--format", "docker", "--squash", "fake-container-2", "app:1"},
                       {"rm", "fake-container-2"},
-                      {"rmi", "kelvo-build-stage-base"},
-                      {"rmi", "kelvo-build-stage-base"}},
+                      {"rmi", "kelvo-build-stage-base:{id}"}},
             .events = std::vector<std::string>{"StageStarted 0 base scratch", "StageComplete 0",
                                                "StageStarted 1 - scratch", "StageComplete 1"},
             .outcome = "Buildah execution failed: buildah commit --format docker --squash "
@@ -216,6 +221,7 @@ std::vector<PipelineCase> pipeline_cases() {
             .answers = {{"tag *", 1, "", "bad tag\n"}},
             .calls = {{"--version"},
                       {"from", "scratch"},
+                      {"inspect", "--type", "container", "fake-container-1"},
                       {"commit", "fake-container-1", "a:1"},
                       {"tag", "cafe01", "b:2"},
                       {"rm", "fake-container-1"}},
@@ -246,6 +252,7 @@ std::vector<PipelineCase> pipeline_cases() {
             .answers = {},
             .calls = {{"--version"},
                       {"from", "scratch"},
+                      {"inspect", "--type", "container", "fake-container-1"},
                       {"commit", "fake-container-1", "registry.example/app:1"},
                       {"tag", "cafe01", "registry.example/app:2"},
                       {"rm", "fake-container-1"},
@@ -265,6 +272,7 @@ std::vector<PipelineCase> pipeline_cases() {
             .answers = {{"push r.example/a:2", 1, "", "denied\n"}},
             .calls = {{"--version"},
                       {"from", "scratch"},
+                      {"inspect", "--type", "container", "fake-container-1"},
                       {"commit", "fake-container-1", "r.example/a:1"},
                       {"tag", "cafe01", "r.example/a:2"},
                       {"rm", "fake-container-1"},
@@ -288,21 +296,27 @@ std::vector<PipelineCase> pipeline_cases() {
             .answers = {},
             .calls = {{"--version"},
                       {"from", "scratch"},
+                      {"inspect", "--type", "container", "fake-container-1"},
+                      {"copy", "--quiet", "--contextdir", "{scratch}/empty", "fake-container-1",
+                       "{scratch}/empty", "/app"},
                       {"config", "--workingdir", "/app", "fake-container-1"},
-                      {"config", "--workingdir", "src", "fake-container-1"},
-                      {"commit", "fake-container-1", "kelvo-build-stage-builder"},
+                      {"copy", "--quiet", "--contextdir", "{scratch}/empty", "fake-container-1",
+                       "{scratch}/empty", "/app/src"},
+                      {"config", "--workingdir", "/app/src", "fake-container-1"},
+                      {"commit", "fake-container-1", "kelvo-build-stage-builder:{id}"},
                       {"rm", "fake-container-1"},
                       {"from", "scratch"},
-                      {"copy", "--from", "kelvo-build-stage-builder", "fake-container-2",
-                       "src/dist", "/abs/x", "out/"},
-                      {"copy", "--from", "nginx:latest", "fake-container-2", "/etc/nginx",
-                       "/etc/nginx"},
-                      {"copy", "--contextdir", "{ctx}", "fake-container-2", "{ctx}/site.conf",
-                       "/etc/"},
+                      {"inspect", "--type", "container", "fake-container-2"},
+                      // A stage's files are named from its root, whatever its WORKDIR.
+                      {"copy", "--add-history", "--from", "kelvo-build-stage-builder:{id}",
+                       "fake-container-2", "/dist", "/abs/x", "out/"},
+                      {"copy", "--add-history", "--from", "nginx:latest", "fake-container-2",
+                       "/etc/nginx", "/etc/nginx"},
+                      {"copy", "--add-history", "--contextdir", "{ctx}", "fake-container-2",
+                       "{ctx}/site.conf", "/etc/"},
                       {"commit", "fake-container-2", "kelvo-build:{s}"},
                       {"rm", "fake-container-2"},
-                      {"rmi", "kelvo-build-stage-builder"},
-                      {"rmi", "kelvo-build-stage-builder"}},
+                      {"rmi", "kelvo-build-stage-builder:{id}"}},
             .events = std::nullopt,
             .outcome = "image cafe01, tags",
         },
@@ -314,17 +328,19 @@ std::vector<PipelineCase> pipeline_cases() {
             .answers = {},
             .calls = {{"--version"},
                       {"from", "scratch"},
-                      {"commit", "fake-container-1", "kelvo-build-stage-base"},
+                      {"inspect", "--type", "container", "fake-container-1"},
+                      {"commit", "fake-container-1", "kelvo-build-stage-base:{id}"},
                       {"rm", "fake-container-1"},
-                      {"from", "kelvo-build-stage-base"},
-                      {"commit", "fake-container-2", "kelvo-build-stage-1"},
+                      {"from", "kelvo-build-stage-base:{id}"},
+                      {"inspect", "--type", "container", "fake-container-2"},
+                      {"commit", "fake-container-2", "kelvo-build-stage-1:{id}"},
                       {"rm", "fake-container-2"},
                       {"from", "docker.io/library/base:1"},
+                      {"inspect", "--type", "container", "fake-container-3"},
                       {"commit", "fake-container-3", "kelvo-build:{s}"},
                       {"rm", "fake-container-3"},
-                      {"rmi", "kelvo-build-stage-base"},
-                      {"rmi", "kelvo-build-stage-1"},
-                      {"rmi", "kelvo-build-stage-base"}},
+                      {"rmi", "kelvo-build-stage-1:{id}"},
+                      {"rmi", "kelvo-build-stage-base:{id}"}},
             .events = std::vector<std::string>{"StageStarted 0 base scratch", "StageComplete 0",
                                                "StageStarted 1 - base", "StageComplete 1",
                                                "StageStarted 2 - base:1", "StageComplete 2",
@@ -349,7 +365,7 @@ TEST_P(Pipeline, RunsTheExpectedCommandsAndEvents) {
 
     const auto record = harness.build(c.configure);
 
-    EXPECT_EQ(test_support::describe(record.result), c.outcome);
+    EXPECT_EQ(harness.placeholders(test_support::describe(record.result)), c.outcome);
     EXPECT_EQ(record.calls, c.calls);
     if (c.events) {
         EXPECT_EQ(record.events, *c.events);
@@ -374,7 +390,7 @@ TEST(PipelineEvents, ADroppedReceiverDoesNotStopTheBuild) {
     auto result = std::move(*created).event_sender(std::move(sender)).tag("a:1").build();
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->tags, std::vector<std::string>{"a:1"});
-    EXPECT_EQ(harness.calls().size(), 12u);
+    EXPECT_EQ(harness.calls().size(), 14u);
 }
 
 }  // namespace

@@ -27,9 +27,8 @@ TEST(ImageRefTest, ParsesAndRenders) {
         {"alpine", registry("alpine"), "alpine"},
         {"node:20-alpine", registry("node", "20-alpine"), "node:20-alpine"},
         {"alpine@" + digest, registry("alpine", std::nullopt, digest), "alpine@" + digest},
-        // A tag before the digest stays part of the image.
-        {"alpine:3.19@" + digest, registry("alpine:3.19", std::nullopt, digest),
-         "alpine:3.19@" + digest},
+        // A tag before the digest is a tag too, so the name qualifies like any other.
+        {"alpine:3.19@" + digest, registry("alpine", "3.19", digest), "alpine:3.19@" + digest},
         {"localhost:5000/app", registry("localhost:5000/app"), "localhost:5000/app"},
         {"localhost:5000/app:1.2", registry("localhost:5000/app", "1.2"), "localhost:5000/app:1.2"},
         {"quay.io/org/app:v1", registry("quay.io/org/app", "v1"), "quay.io/org/app:v1"},
@@ -53,9 +52,12 @@ TEST(ImageRefTest, ParsesAndRenders) {
     }
 }
 
-TEST(ImageRefTest, ParseNeverSetsBothTagAndDigest) {
+TEST(ImageRefTest, DigestSplitsAtTheLastAtThenTheTagOff) {
     const ImageRef parsed = ImageRef::parse("a:1@sha256:x:y");
-    EXPECT_EQ(parsed, registry("a:1", std::nullopt, "sha256:x:y"));
+    EXPECT_EQ(parsed, registry("a", "1", "sha256:x:y"));
+    // Fault held down: the tag stayed in the name, whose colon then read as a registry port.
+    EXPECT_EQ(ImageRef::parse("node:20-alpine@sha256:ab").qualify(),
+              registry("docker.io/library/node", "20-alpine", "sha256:ab"));
 }
 
 TEST(ImageRefTest, RendersStagesAndBothTagAndDigest) {

@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kelvo/builder/dockerfile/parser.hpp"
 
@@ -27,27 +29,92 @@ TEST(ParserErrors, MessagesAsTheUserReadsThem) {
          "Dockerfile parse error at line 1: could not read Dockerfile: line 1, column 5: "
          "invalid UTF-8"},
         {"FROM a\nADD one",
-         "Invalid instruction 'ADD': ADD requires at least one source and a destination"},
-        {"FROM a\nADD \u2003 one \u00a0",
-         "Invalid instruction 'ADD': ADD requires at least one source and a destination"},
-        {"FROM a\nSHELL /bin/bash -c", "Invalid instruction 'SHELL': SHELL requires a JSON array"},
-        {"FROM a\nshell [\"sh\", 1]", "Invalid instruction 'SHELL': SHELL requires a JSON array"},
-        {"FROM a\nEXPOSE 80 443", "Invalid instruction 'EXPOSE': Invalid port number: 80 443"},
-        {"FROM a\nEXPOSE 70000", "Invalid instruction 'EXPOSE': Invalid port number: 70000"},
-        {"FROM a\nEXPOSE 99999999999999999999",
-         "Invalid instruction 'EXPOSE': Invalid port number: 99999999999999999999"},
-        {"FROM a\nEXPOSE 80x /udp", "Invalid instruction 'EXPOSE': Invalid port number: 80x "},
-        {"FROM a\nEXPOSE +/tcp", "Invalid instruction 'EXPOSE': Invalid port number: +"},
-        {"FROM a\nEXPOSE -1", "Invalid instruction 'EXPOSE': Invalid port number: -1"},
-        {"FROM a\nEXPOSE ${PORT}", "Invalid instruction 'EXPOSE': Invalid port number: ${PORT}"},
-        {"FROM a\nADD x\nSHELL y",
-         "Invalid instruction 'ADD': ADD requires at least one source "
-         "and a destination"},
+         "Dockerfile parse error at line 1: unable to parse Dockerfile: add requires at least "
+         "one source and a destination"},
+        {"FROM a\nSHELL /bin/bash -c",
+         "Invalid instruction 'SHELL': SHELL requires a JSON array of at least one string"},
+        {"FROM a\nEXPOSE 80 x", "Invalid instruction 'EXPOSE': Invalid port number: x"},
+        {"FROM a\nEXPOSE x\nSHELL y", "Invalid instruction 'EXPOSE': Invalid port number: x"},
     };
     for (const auto& c : cases) {
         const auto parsed = parse(c.input);
         ASSERT_FALSE(parsed) << c.input;
         EXPECT_EQ(parsed.error().message(), c.message) << c.input;
+    }
+}
+
+struct Refusal {
+    std::string_view input;  // one instruction, inside a stage
+    std::string_view instruction;
+    std::string_view reason;
+};
+
+TEST(ParserErrors, InvalidInstructionsNameWhatIsWrong) {
+    const Refusal cases[] = {
+        {"RUN --device=/dev/kvm true", "RUN", "unknown flag: --device"},
+        {"RUN --rm true", "RUN", "unknown flag: --rm"},
+        {"RUN --network=bridge true", "RUN", "invalid --network value: bridge"},
+        {"RUN --security=privileged true", "RUN", "invalid --security value: privileged"},
+        {"RUN --mount=type=volume,target=/v true", "RUN", "unknown mount type: volume"},
+        {"RUN --mount=source=x true", "RUN", "bind mount needs a target"},
+        {"RUN --mount=type=cache,id=x true", "RUN", "cache mount needs a target"},
+        {"RUN --mount=type=tmpfs,size=1 true", "RUN", "tmpfs mount needs a target"},
+        {"RUN --mount=type=secret,required true", "RUN", "secret mount needs an id or a target"},
+        {"RUN --mount=type=cache,target=/c,rw true", "RUN", "unknown cache mount option: rw"},
+        {"RUN --mount=type=bind,target=/b,size=1 true", "RUN", "unknown bind mount option: size"},
+        {"RUN --mount=type=tmpfs,target=/t,mode=1777 true", "RUN",
+         "unknown tmpfs mount option: mode"},
+        {"RUN --mount=type=ssh,env=X true", "RUN", "unknown ssh mount option: env"},
+        {"RUN --mount=type=cache,target=/c,sharing=sometimes true", "RUN",
+         "invalid mount option: sharing=sometimes"},
+        {"RUN --mount=type=cache,target=/c,mode=0999 true", "RUN",
+         "invalid mount option: mode=0999"},
+        {"RUN --mount=type=cache,target=/c,uid=-1 true", "RUN", "invalid mount option: uid=-1"},
+        {"RUN --mount=type=secret,id=s,gid=4294967296 true", "RUN",
+         "invalid mount option: gid=4294967296"},
+        {"RUN --mount=type=tmpfs,target=/t,size=1t true", "RUN", "invalid mount option: size=1t"},
+        {"RUN --mount=type=tmpfs,target=/t,size=17179869184g true", "RUN",
+         "invalid mount option: size=17179869184g"},
+        {"RUN --mount=type=bind,target=/b,ro=maybe true", "RUN", "invalid mount option: ro=maybe"},
+        {"RUN --mount=type=bind,target=/b,rw= true", "RUN", "invalid mount option: rw="},
+        {"RUN --mount=type=ssh,mode=10000 true", "RUN", "invalid mount option: mode=10000"},
+        {"RUN --mount=type=bind,target true", "RUN", "invalid mount option: target"},
+        {"RUN --mount=type=bind,target=/b,from= true", "RUN", "invalid mount option: from="},
+        {"COPY --parents a b", "COPY", "unknown flag: --parents"},
+        {"COPY --link=maybe a b", "COPY", "invalid --link value: maybe"},
+        {"ADD --from=build a b", "ADD", "unknown flag: --from"},
+        {"ADD --unpack a.tar /x", "ADD", "unknown flag: --unpack"},
+        {"ADD --keep-git-dir=2 a b", "ADD", "invalid --keep-git-dir value: 2"},
+        {"SHELL []", "SHELL", "SHELL requires a JSON array of at least one string"},
+        {"shell [\"sh\", 1]", "SHELL", "SHELL requires a JSON array of at least one string"},
+        {"EXPOSE 70000", "EXPOSE", "Invalid port number: 70000"},
+        {"EXPOSE 99999999999999999999", "EXPOSE", "Invalid port number: 99999999999999999999"},
+        {"EXPOSE 80 /udp", "EXPOSE", "Invalid port number: "},
+        {"EXPOSE +/tcp", "EXPOSE", "Invalid port number: +"},
+        {"EXPOSE -1", "EXPOSE", "Invalid port number: -1"},
+        {"EXPOSE 8000-8010", "EXPOSE", "Invalid port number: 8000-8010"},
+        {"EXPOSE 80/sctp", "EXPOSE", "Invalid protocol: sctp"},
+        {"EXPOSE 53/udp/x", "EXPOSE", "Invalid protocol: udp/x"},
+        {"HEALTHCHECK --interval=30s NONE", "HEALTHCHECK", "HEALTHCHECK NONE takes no arguments"},
+        {"HEALTHCHECK NONE now", "HEALTHCHECK", "HEALTHCHECK NONE takes no arguments"},
+        {"HEALTHCHECK curl -f x", "HEALTHCHECK", "HEALTHCHECK requires CMD or NONE"},
+        {"HEALTHCHECK --retries=3", "HEALTHCHECK", "HEALTHCHECK requires CMD or NONE"},
+        {"HEALTHCHECK --retries=3 CMD", "HEALTHCHECK", "HEALTHCHECK CMD requires a command"},
+        {"HEALTHCHECK --interval=soon CMD x", "HEALTHCHECK",
+         "invalid --interval value 'soon': expected number at 1"},
+        {"HEALTHCHECK --timeout CMD x", "HEALTHCHECK",
+         "invalid --timeout value '': value was empty"},
+        {"HEALTHCHECK --retries=-1 CMD x", "HEALTHCHECK", "invalid --retries value '-1'"},
+        {"HEALTHCHECK --start_period=1s CMD x", "HEALTHCHECK", "unknown flag: --start_period"},
+        {"ONBUILD RUN --network=bridge true", "RUN", "invalid --network value: bridge"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse("FROM a\n" + std::string(c.input));
+        ASSERT_FALSE(parsed) << c.input;
+        EXPECT_EQ(parsed.error(), BuildError(BuildError::InvalidInstruction{
+                                      std::string(c.instruction), std::string(c.reason)}))
+            << c.input << "\n"
+            << parsed.error().message();
     }
 }
 
@@ -58,18 +125,30 @@ TEST(ParserErrors, ReaderFailuresAreDockerfileParseAtLineOne) {
                                   1, "unable to parse Dockerfile: label name is required"}));
 }
 
-// The reader always gives COPY two paths; a node built by hand is checked all the same.
-TEST(ParserErrors, CopyWithoutSourceAndDestination) {
-    for (const auto& paths : {std::vector<std::string>{}, std::vector<std::string>{"only"}}) {
-        const syntax::Node nodes[] = {
-            {1, syntax::FromNode{{}, "a", {}}},
-            {2, syntax::CopyNode{{}, paths}},
-        };
+// The reader never gives these; nodes built by hand are checked all the same.
+TEST(ParserErrors, NodesTheReaderRefuses) {
+    const syntax::Heredoc heredoc{"<<EOF", "EOF", false, false, {}, "EOF"};
+    const std::pair<syntax::NodeKind, BuildError> cases[] = {
+        {syntax::CopyNode{{}, {}, {}},
+         BuildError::InvalidInstruction{"COPY",
+                                        "COPY requires at least one source and a destination"}},
+        {syntax::CopyNode{{}, {"only"}, {}},
+         BuildError::InvalidInstruction{"COPY",
+                                        "COPY requires at least one source and a destination"}},
+        {syntax::AddNode{{}, {}, {heredoc}},
+         BuildError::InvalidInstruction{"ADD",
+                                        "ADD requires at least one source and a destination"}},
+        {syntax::OnbuildNode{"FROM x", syntax::Node{1, syntax::FromNode{{}, "x", {}}}},
+         BuildError::InvalidInstruction{"ONBUILD", "ONBUILD cannot trigger FROM"}},
+        {syntax::OnbuildNode{"MAINTAINER me",
+                             syntax::Node{1, syntax::GenericNode{"maintainer", {{}}}}},
+         BuildError::InvalidInstruction{"ONBUILD", "ONBUILD cannot trigger MAINTAINER"}},
+    };
+    for (const auto& [kind, error] : cases) {
+        const syntax::Node nodes[] = {{1, syntax::FromNode{{}, "a", {}}}, {2, kind}};
         const auto converted = convert(nodes);
-        ASSERT_FALSE(converted);
-        EXPECT_EQ(converted.error(),
-                  BuildError(BuildError::InvalidInstruction{
-                      "COPY", "COPY requires at least one source and a destination"}));
+        ASSERT_FALSE(converted) << error.message();
+        EXPECT_EQ(converted.error(), error);
     }
 }
 

@@ -4,6 +4,7 @@
 //   global Arg(ArgInstruction { name: "V", default: Some("1") })
 //   stage 0 name="builder" base image="node" tag="20-alpine"
 //     Workdir("/app")
+//   stage 1 base stage="builder"
 
 #include <fmt/format.h>
 
@@ -24,6 +25,9 @@ inline std::string render_base(const ImageRef& ref) {
             out += fmt::format(" digest=\"{}\"", *registry->digest);
         }
         return out;
+    }
+    if (const auto* stage = std::get_if<ImageRef::Stage>(&ref.kind)) {
+        return fmt::format("stage=\"{}\"", stage->name);
     }
     return ref.to_string();
 }

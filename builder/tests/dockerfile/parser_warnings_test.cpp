@@ -1,4 +1,5 @@
-// ONBUILD and unknown instructions are skipped with a warning in the log, not refused.
+// Unknown instructions, and ONBUILDs that trigger one, are skipped with a warning in the log,
+// not refused.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -27,7 +28,7 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
     return lines;
 }
 
-TEST(ParserWarnings, OnbuildAndUnknownWordsAreLoggedAndSkipped) {
+TEST(ParserWarnings, UnknownWordsAreLoggedAndSkipped) {
     std::string dir_name =
         (std::filesystem::temp_directory_path() / "kelvo-parser-test-XXXXXX").string();
     const std::filesystem::path dir = ::mkdtemp(dir_name.data());
@@ -38,7 +39,7 @@ TEST(ParserWarnings, OnbuildAndUnknownWordsAreLoggedAndSkipped) {
         ASSERT_TRUE(filter);
         auto guard = log::install_file_sink(log_path, *filter);
         ASSERT_TRUE(guard) << guard.error();
-        parsed = parse("FROM a\nONBUILD RUN make\nfrobnicate --hard x\nRUN y");
+        parsed = parse("FROM a\nONBUILD frobnicate x\nfrobnicate --hard x\nRUN y");
     }
     const auto lines = lines_of(log_path);
     std::filesystem::remove_all(dir);
@@ -49,13 +50,11 @@ TEST(ParserWarnings, OnbuildAndUnknownWordsAreLoggedAndSkipped) {
         summary_text(parsed->stages[0].instructions[0]),
         R"(Run(RunInstruction { command: Shell("y"), mounts: [], network: None, security: None }))");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].ends_with(
-        " WARN kelvo_builder::dockerfile::parser: ONBUILD instruction parsing not fully "
-        "implemented"))
-        << lines[0];
-    EXPECT_TRUE(lines[1].ends_with(
-        " WARN kelvo_builder::dockerfile::parser: Unknown Dockerfile instruction: FROBNICATE"))
-        << lines[1];
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line.ends_with(
+            " WARN kelvo_builder::dockerfile::parser: Unknown Dockerfile instruction: FROBNICATE"))
+            << line;
+    }
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ TEST(RunMountTest, MountSpecPerKind) {
         {RunMount::Ssh{}, "type=ssh"},
         {RunMount::Ssh{.target = "/s", .id = "default", .required = true},
          "type=ssh,id=default,target=/s,required"},
+        {RunMount::Cache{.target = "/c",
+                         .from = "build",
+                         .source = "out",
+                         .ownership = {.mode = 0700, .uid = 1000, .gid = 0}},
+         "type=cache,target=/c,from=build,source=out,mode=0700,uid=1000,gid=0"},
+        {RunMount::Secret{.id = "k", .env = "KEY", .ownership = {.mode = 0, .uid = 5}},
+         "type=secret,id=k,env=KEY,mode=0,uid=5"},
+        {RunMount::Ssh{.ownership = {.gid = 9}}, "type=ssh,gid=9"},
         // Values go in verbatim, commas included.
         {RunMount::Bind{.target = "/a,b", .source = "x=y"}, "type=bind,target=/a,b,source=x=y"},
     };

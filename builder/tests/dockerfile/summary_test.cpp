@@ -33,11 +33,15 @@ TEST(SummaryTextTest, OneLinePerKind) {
          R"(Copy(CopyInstruction { sources: ["a.txt", "b"], destination: "./", from: Some("builder"), chown: None, chmod: None, link: false, exclude: [] }))"},
         {I::Add{AddInstruction{.sources = {"x.tar"}, .destination = "/opt"}},
          R"(Add(AddInstruction { sources: ["x.tar"], destination: "/opt", chown: None, chmod: None, link: false, checksum: None, keep_git_dir: false }))"},
+        {I::Copy{CopyInstruction{.destination = "/d/",
+                                 .heredocs = {{"a.txt", "x $A\n", true}, {"b", "", false}}}},
+         R"(Copy(CopyInstruction { sources: [], destination: "/d/", from: None, chown: None, chmod: None, link: false, exclude: [], heredocs: [HeredocFile { name: "a.txt", body: "x $A\n", expand: true }, HeredocFile { name: "b", body: "", expand: false }] }))"},
+        {I::Add{AddInstruction{.destination = "/d", .heredocs = {{"EOF", "x\n", true}}}},
+         R"(Add(AddInstruction { sources: [], destination: "/d", chown: None, chmod: None, link: false, checksum: None, keep_git_dir: false, heredocs: [HeredocFile { name: "EOF", body: "x\n", expand: true }] }))"},
         {I::Env{EnvInstruction{.vars = {{"B", "two words"}, {"A", "1"}}}},
          R"(Env(EnvInstruction { vars: {"A": "1", "B": "two words"} }))"},
         {I::Workdir{"/app"}, R"(Workdir("/app"))"},
-        {I::Expose{ExposeInstruction{.port = 53, .protocol = ExposeProtocol::Udp}},
-         R"(Expose(ExposeInstruction { port: 53, protocol: Udp }))"},
+        {I::Expose{{"8080", "53/udp", "${PORT}"}}, R"(Expose(["8080", "53/udp", "${PORT}"]))"},
         {I::Label{{{"maintainer", "x"}}}, R"(Label({"maintainer": "x"}))"},
         {I::User{"node"}, R"(User("node"))"},
         {I::Entrypoint{ShellOrExec::Exec{{"/bin/sh", "-c", "run"}}},
@@ -55,7 +59,7 @@ TEST(SummaryTextTest, OneLinePerKind) {
                                            .timeout = 1500ms,
                                            .retries = 3}},
          R"(Healthcheck(Check { command: Shell("curl -f localhost"), interval: Some(30s), timeout: Some(1.5s), start_period: None, start_interval: None, retries: Some(3) }))"},
-        {I::Onbuild{I{I::Run{shell_run("echo hi")}}},
+        {I::Onbuild{I{I::Run{shell_run("echo hi")}}, "RUN echo hi"},
          R"(Onbuild(Run(RunInstruction { command: Shell("echo hi"), mounts: [], network: None, security: None })))"},
         {I::Workdir{"C:\\dir \"x\"\n"}, R"(Workdir("C:\\dir \"x\"\n"))"},
     };
@@ -74,6 +78,16 @@ TEST(SummaryTextTest, MountRecords) {
          R"(Tmpfs { target: "/tmp", size: Some(1024) })"},
         {RunMount::Secret{.id = "tok"}, R"(Secret { target: "", id: "tok", required: false })"},
         {RunMount::Ssh{.required = true}, R"(Ssh { target: "", id: None, required: true })"},
+        // Options added later are shown only when given.
+        {RunMount::Cache{.target = "/c",
+                         .from = "build",
+                         .source = "out",
+                         .ownership = {.mode = 0755, .uid = 1000, .gid = 0}},
+         R"(Cache { target: "/c", id: None, sharing: Locked, readonly: false, from: Some("build"), source: Some("out"), mode: Some(0755), uid: Some(1000), gid: Some(0) })"},
+        {RunMount::Secret{.id = "tok", .env = "TOKEN", .ownership = {.mode = 0400}},
+         R"(Secret { target: "", id: "tok", required: false, env: Some("TOKEN"), mode: Some(0400) })"},
+        {RunMount::Ssh{.ownership = {.gid = 7}},
+         R"(Ssh { target: "", id: None, required: false, gid: Some(7) })"},
     };
     for (const auto& [mount, expected] : cases) {
         EXPECT_EQ(summary_text(mount), expected);

@@ -56,6 +56,43 @@ TEST(SyntaxErrors, SyntaxErrorsGiveLineColumnAndWhatWasExpected) {
          "character"},
         {"# escape=`\n  # Escape=\\",
          "could not parse Dockerfile: line 2, column 3: expected the 'escape' directive only once"},
+        {"RUN --network=none \\\n  ",
+         "could not parse Dockerfile: line 1, column 19: expected a command after RUN"},
+    };
+    expect_errors(cases);
+}
+
+TEST(SyntaxErrors, HeredocsAndOnbuild) {
+    const Case cases[] = {
+        {"FROM a\nRUN cat <<EOF\nx\n EOF",
+         "could not parse Dockerfile: line 2, column 9: expected a line \"EOF\" to end the "
+         "heredoc"},
+        {"RUN <<A \\\n  <<-B\nA\n\tBB",
+         "could not parse Dockerfile: line 2, column 3: expected a line \"B\" to end the heredoc"},
+        {"CMD cat <<EOF\nx\nEOF",
+         "could not parse Dockerfile: line 1, column 9: only RUN, COPY and ADD take a heredoc"},
+        {"ONBUILD RUN <<EOF\nx\nEOF",
+         "could not parse Dockerfile: line 1, column 13: only RUN, COPY and ADD take a heredoc"},
+        {"COPY <<EOF\nx\nEOF",
+         "unable to parse Dockerfile: copy requires at least one source and a destination"},
+        {"ADD a <<EOF\nx\nEOF",
+         "unable to parse Dockerfile: add requires at least one source and a destination"},
+        {"ONBUILD onbuild RUN x",
+         "could not parse Dockerfile: line 1, column 9: ONBUILD cannot trigger ONBUILD"},
+        {"ONBUILD \\\n  FROM x",
+         "could not parse Dockerfile: line 2, column 3: ONBUILD cannot trigger FROM"},
+        {"ONBUILD MAINTAINER me",
+         "could not parse Dockerfile: line 1, column 9: ONBUILD cannot trigger MAINTAINER"},
+        {"ONBUILD ARG A B",
+         "could not parse Dockerfile: line 1, column 9: ONBUILD ARG takes one name"},
+        {"ONBUILD 1x",
+         "could not parse Dockerfile: line 1, column 9: expected an instruction word "
+         "after ONBUILD"},
+        {"ONBUILD RUN[\"x\"]",
+         "could not parse Dockerfile: line 1, column 12: expected a blank after the instruction "
+         "word"},
+        {"ONBUILD RUN",
+         "could not parse Dockerfile: line 1, column 12: expected a command after RUN"},
     };
     expect_errors(cases);
 }
@@ -81,6 +118,11 @@ TEST(SyntaxErrors, MalformedInstructions) {
         {"COPY --=x a b", "unable to parse Dockerfile: copy flags require a key"},
         {"COPY --from a b", "unable to parse Dockerfile: copy flags require a value"},
         {"COPY --link= a b", "unable to parse Dockerfile: copy flags require a value"},
+        {"ADD a", "unable to parse Dockerfile: add requires at least one source and a destination"},
+        {"ADD --keep-git-dir --checksum a b",
+         "unable to parse Dockerfile: add flags require a value"},
+        {"RUN --mount true", "unable to parse Dockerfile: run flags require a value"},
+        {"RUN --=x true", "unable to parse Dockerfile: run flags require a key"},
         {"ARG", "unable to parse Dockerfile: arg name is required"},
         {"ARG A=1 =2", "unable to parse Dockerfile: arg name is required"},
         {"LABEL", "unable to parse Dockerfile: label name is required"},

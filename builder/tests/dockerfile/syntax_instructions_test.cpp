@@ -1,4 +1,5 @@
-// The structure the reader gives FROM, ARG, LABEL, RUN/CMD/ENTRYPOINT, COPY, ENV and the rest.
+// The structure the reader gives FROM, ARG, LABEL, RUN/CMD/ENTRYPOINT, COPY/ADD, ENV, ONBUILD,
+// heredocs and the rest.
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,11 @@ TEST(SyntaxInstructions, ArgLabelEnvReadQuotesLikeAShell) {
         {"ENV ONE TWO= THREE=world", R"(1: ENV "ONE"=["TWO= THREE=world"])"},
         {R"(ENV A="say \"hi\" \\ \n" B='c\d' C=\"x\")",
          R"(1: ENV "A"=["say \"hi\" \\ \\n"] "B"=["c\\d"] "C"=["\"x\""])"},
-        {R"(ENV A=\$HOME B="\$x" C=$y D='$z')",
-         R"(1: ENV "A"=["\\$HOME"] "B"=["\\$x"] "C"=["$y"] "D"=["$z"])"},
+        {R"(ENV A=\$HOME B="\$x" C=$y D='$z' E='a'"$b"'\$c')",
+         R"(1: ENV "A"=["\\$HOME"] "B"=["\\$x"] "C"=["$y"] "D"=["\\$z"] "E"=["a$b\\\\$c"])"},
+        {R"(ARG A='$x' B="$y")", "1: ARG \"A\"=\"\\\\$x\"\n1: ARG \"B\"=\"$y\""},
+        {"LABEL '$k'='${v}'", R"(1: LABEL "\\$k"="\\${v}")"},
+        {"# escape=`\nENV A='$B'", R"(2: ENV "A"=["`$B"])"},
         {"ENV A= B=\"\"", R"(1: ENV "A"=[] "B"=[])"},
         {"ENV A=\"x \\\n# note\n  y\" \\\n# between\n  B=2",
          R"(1: ENV "A"=["x ", {# note}, "  y"] "B"=["2"])"},
@@ -84,8 +88,19 @@ TEST(SyntaxInstructions, CommandsTakeTheExecFormOnlyForAJsonArrayOfStrings) {
         {R"(CMD {"a": "b"})", R"(1: CMD shell["{\"a\": \"b\"}"])"},
         {"CMD [", R"(1: CMD shell["["])"},
         {R"(CMD ["a\u0000b"])", R"(1: CMD shell["[\"a\\u0000b\"]"])"},
+    };
+    expect_read(cases);
+}
+
+TEST(SyntaxInstructions, RunFlagsComeBeforeTheCommand) {
+    const Case cases[] = {
         {"RUN --mount=type=cache,target=/root/.npm \\\n    npm ci --only=production",
-         R"(1: RUN shell["--mount=type=cache,target=/root/.npm ", "    npm ci --only=production"])"},
+         R"(1: RUN --mount="type=cache,target=/root/.npm" shell["npm ci --only=production"])"},
+        {"RUN --network=none --mount=a \\\n# note\n  --security=insecure [\"make\"]",
+         R"(1: RUN --network="none" --mount="a" --security="insecure" exec["make"])"},
+        {"RUN --mount=a \\\n# note\n  make \\\n# late\n  all",
+         R"(1: RUN --mount="a" shell["make ", {# late}, "  all"])"},
+        {"RUN echo --not-a-flag", R"(1: RUN shell["echo --not-a-flag"])"},
     };
     expect_read(cases);
 }
@@ -104,11 +119,30 @@ TEST(SyntaxInstructions, Copy) {
     expect_read(cases);
 }
 
+TEST(SyntaxInstructions, AddReadsItsPathsAsCopyDoes) {
+    const Case cases[] = {
+        {"ADD a b  c", R"(1: ADD ["a", "b", "c"])"},
+        {"add --keep-git-dir --link=false --checksum=sha256:x [\"a b\", \"c\"]",
+         R"(1: ADD --keep-git-dir="" --link="false" --checksum="sha256:x" ["a b", "c"])"},
+    };
+    expect_read(cases);
+}
+
+TEST(SyntaxInstructions, OnbuildReadsItsTriggerAsAnInstruction) {
+    const Case cases[] = {
+        {"ONBUILD RUN echo \"$x\"", R"(1: ONBUILD "RUN echo \"$x\"" -> RUN shell["echo \"$x\""])"},
+        {"onbuild \\\n# note\n  copy --from=b a \\\n  /c",
+         R"(1: ONBUILD "copy --from=b a   /c" -> COPY --from="b" ["a", "/c"])"},
+        {"# escape=`\nONBUILD ENV A=`$x B='$y'",
+         R"(2: ONBUILD "ENV A=`$x B='$y'" -> ENV "A"=["`$x"] "B"=["`$y"])"},
+        {"ONBUILD ARG V=1", R"(1: ONBUILD "ARG V=1" -> ARG "V"="1")"},
+    };
+    expect_read(cases);
+}
+
 TEST(SyntaxInstructions, OtherWordsAreGenericWithTheirArgumentAsWritten) {
     const Case cases[] = {
-        {"ADD a b  c", R"(1: ADD ["a b  c"])"},
         {"healthcheck --interval=30s CMD true", R"(1: healthcheck ["--interval=30s CMD true"])"},
-        {"ONBUILD RUN echo \"$x\"", R"(1: ONBUILD ["RUN echo \"$x\""])"},
         {"SHELL [\"/bin/bash\", \\\n  \"-c\"]", R"(1: SHELL ["[\"/bin/bash\", ", "  \"-c\"]"])"},
         {"FOO bar", R"(1: FOO ["bar"])"},
     };

@@ -53,6 +53,22 @@ TEST(SyntaxLimits, AnEnvOfManyContinuedLines) {
     EXPECT_EQ(pairs.back().value.text(), "99999");
 }
 
+TEST(SyntaxLimits, AHundredThousandHeredocsOnOneCopy) {
+    std::string text = "COPY";
+    for (int i = 0; i < 100'000; ++i) {
+        text += " <<E x";
+    }
+    text += " /d\n";
+    for (int i = 0; i < 100'000; ++i) {
+        text += "body\nE\n";
+    }
+    const auto document = read(text);
+    ASSERT_TRUE(document);
+    const auto& copy = std::get<CopyNode>(document->nodes.at(0).kind);
+    EXPECT_EQ(copy.heredocs.size(), 100'000u);
+    EXPECT_EQ(copy.paths.size(), 100'001u);
+}
+
 TEST(SyntaxLimits, BinaryAndUnbalancedInputEndInErrors) {
     std::string binary(kTenMegabytes, '\0');
     for (std::size_t i = 0; i < binary.size(); ++i) {
@@ -61,6 +77,7 @@ TEST(SyntaxLimits, BinaryAndUnbalancedInputEndInErrors) {
     EXPECT_FALSE(read(binary));
     EXPECT_FALSE(read("ENV A=" + std::string(kTenMegabytes + 1, '"')));
     EXPECT_FALSE(read(std::string(kTenMegabytes, '=')));
+    EXPECT_FALSE(read("RUN <<EOF\n" + std::string(kTenMegabytes, '\n')));
 }
 
 }  // namespace

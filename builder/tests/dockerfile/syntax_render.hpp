@@ -3,6 +3,7 @@
 // the reader made of the input at a glance:
 //   3: RUN shell["npm ci ", {# note}, "  --omit=dev"]
 //   4: ENV "A"=["1"] "B"=["two words"]
+//   5: RUN --network="none" shell["cat <<-'EOF'"] <<-"EOF" quoted ["\tx"] "\tEOF"
 
 #include <fmt/format.h>
 
@@ -70,6 +71,17 @@ inline std::string render(const std::vector<Flag>& flags) {
     return out;
 }
 
+inline std::string render(const std::vector<Heredoc>& heredocs) {
+    std::string out;
+    for (const auto& heredoc : heredocs) {
+        out += fmt::format(" {}", heredoc.strip_tabs ? "<<-" : "<<");
+        out += quote_text(heredoc.delimiter);
+        out += heredoc.quoted ? " quoted " : " ";
+        out += render(heredoc.lines) + " " + quote_text(heredoc.terminator);
+    }
+    return out;
+}
+
 struct NodeRenderer {
     std::string operator()(const FromNode& node) const {
         auto out = fmt::format("FROM {}{}", render(node.flags), quote_text(node.image));
@@ -86,13 +98,24 @@ struct NodeRenderer {
         }
         return out;
     }
-    std::string operator()(const RunNode& node) const { return "RUN " + render(node.command); }
+    std::string operator()(const RunNode& node) const {
+        return "RUN " + render(node.flags) + render(node.command) + render(node.heredocs);
+    }
     std::string operator()(const EntrypointNode& node) const {
         return "ENTRYPOINT " + render(node.command);
     }
     std::string operator()(const CmdNode& node) const { return "CMD " + render(node.command); }
     std::string operator()(const CopyNode& node) const {
-        return fmt::format("COPY {}{}", render(node.flags), render(node.paths));
+        return fmt::format("COPY {}{}{}", render(node.flags), render(node.paths),
+                           render(node.heredocs));
+    }
+    std::string operator()(const AddNode& node) const {
+        return fmt::format("ADD {}{}{}", render(node.flags), render(node.paths),
+                           render(node.heredocs));
+    }
+    std::string operator()(const OnbuildNode& node) const {
+        return fmt::format("ONBUILD {} -> {}", quote_text(node.text),
+                           std::visit(*this, node.trigger->kind));
     }
     std::string operator()(const EnvNode& node) const {
         std::string out = "ENV";

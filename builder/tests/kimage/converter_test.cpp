@@ -32,8 +32,8 @@ std::string conversion_error(const KImage& image) {
     return converted ? std::string() : converted.error().message();
 }
 
-Instruction expose(std::uint16_t port, ExposeProtocol protocol = ExposeProtocol::Tcp) {
-    return Instruction::Expose{ExposeInstruction{port, protocol}};
+Instruction expose(std::string spec) {
+    return Instruction::Expose{{std::move(spec)}};
 }
 
 TEST(Converter, GlobalArgsAreSortedAndEmptyMeansNoDefault) {
@@ -71,7 +71,7 @@ TEST(Converter, SingleStageInstructionOrder) {
         Instruction::Copy{CopyInstruction{.sources = {"package.json"}, .destination = "."}},
         Instruction::Run{RunInstruction{.command = ShellOrExec::Shell{"npm ci"}}},
         Instruction::Label{{{"team", "web"}}},
-        expose(3000),
+        expose("3000"),
         Instruction::User{"node"},
         Instruction::Volume{{"/data"}},
         Instruction::Healthcheck{HealthcheckInstruction::Check{
@@ -108,31 +108,35 @@ TEST(Converter, TwoStageExampleEndToEnd) {
         "cmd: [/usr/local/bin/server]\n");
     Dockerfile expected{
         .global_args = {{"APP_VERSION", "1.0"}},
-        .stages = {
-            Stage{.index = 0,
-                  .name = "builder",
-                  .base_image = ImageRef::Registry{"golang", "1.22-alpine", std::nullopt},
-                  .instructions =
-                      {
-                          Instruction::Workdir{"/src"},
-                          Instruction::Copy{CopyInstruction{.sources = {"go.mod", "go.sum", "cmd"},
-                                                            .destination = "./"}},
-                          Instruction::Run{RunInstruction{
-                              .command = ShellOrExec::Shell{"go build -o /out/server ./cmd/server"},
-                              .mounts = {RunMount::Cache{.target = "/root/.cache/go-build"}}}},
-                      }},
-            Stage{.index = 1,
-                  .name = "app",
-                  .base_image = ImageRef::Registry{"alpine", "3.20", std::nullopt},
-                  .instructions =
-                      {
-                          Instruction::Copy{CopyInstruction{.sources = {"/out/server"},
-                                                            .destination = "/usr/local/bin/server",
-                                                            .from = "builder"}},
-                          expose(8080),
-                          Instruction::Cmd{ShellOrExec::Exec{{"/usr/local/bin/server"}}},
-                      }},
-        }};
+        .stages =
+            {
+                Stage{.index = 0,
+                      .name = "builder",
+                      .base_image = ImageRef::Registry{"golang", "1.22-alpine", std::nullopt},
+                      .instructions =
+                          {
+                              Instruction::Workdir{"/src"},
+                              Instruction::Copy{CopyInstruction{
+                                  .sources = {"go.mod", "go.sum", "cmd"}, .destination = "./"}},
+                              Instruction::Run{RunInstruction{
+                                  .command =
+                                      ShellOrExec::Shell{"go build -o /out/server ./cmd/server"},
+                                  .mounts = {RunMount::Cache{.target = "/root/.cache/go-build"}}}},
+                          }},
+                Stage{.index = 1,
+                      .name = "app",
+                      .base_image = ImageRef::Registry{"alpine", "3.20", std::nullopt},
+                      .instructions =
+                          {
+                              Instruction::Copy{
+                                  CopyInstruction{.sources = {"/out/server"},
+                                                  .destination = "/usr/local/bin/server",
+                                                  .from = "builder"}},
+                              expose("8080"),
+                              Instruction::Cmd{ShellOrExec::Exec{{"/usr/local/bin/server"}}},
+                          }},
+            },
+        .global_args_in_every_stage = true};
     EXPECT_EQ(dockerfile, expected);
 }
 
@@ -190,7 +194,8 @@ TEST(Converter, StageInstructionsAndTopLevelSettingsOnTheLastStage) {
 
 TEST(Converter, EmptyStagesGiveNoStagesAndDropTopLevelSettings) {
     auto dockerfile = convert_ok("stages: {}\nargs: {A: '1'}\ncmd: x\nexpose: [nonsense]\n");
-    EXPECT_EQ(dockerfile, (Dockerfile{.global_args = {{"A", "1"}}}));
+    EXPECT_EQ(dockerfile,
+              (Dockerfile{.global_args = {{"A", "1"}}, .global_args_in_every_stage = true}));
 }
 
 TEST(Converter, ModeFailures) {
@@ -220,8 +225,7 @@ TEST(Converter, FirstFailureInEvaluationOrderWins) {
               "KImagefile validation error: step has no recognised instruction (run, copy, add, "
               "env, workdir, user)");
     EXPECT_EQ(conversion_error(KImage{.base = "a", .expose = bad_port, .healthcheck = bad_health}),
-              "KImagefile validation error: invalid port spec 'x', expected format "
-              "'<port>/<protocol>'");
+              "KImagefile validation error: Invalid port number: x");
     // Stages in order, each before the top-level settings.
     EXPECT_EQ(conversion_error(KImage{
                   .stages = KStageMap{{"one", KStage{.base = "a", .healthcheck = bad_health}},
@@ -232,8 +236,7 @@ TEST(Converter, FirstFailureInEvaluationOrderWins) {
     EXPECT_EQ(conversion_error(KImage{.stages = KStageMap{{"one", KStage{.base = "a"}}},
                                       .expose = bad_port,
                                       .healthcheck = bad_health}),
-              "KImagefile validation error: invalid port spec 'x', expected format "
-              "'<port>/<protocol>'");
+              "KImagefile validation error: Invalid port number: x");
 }
 
 TEST(ConvertStep, EachInstructionKind) {
@@ -275,18 +278,20 @@ TEST(ConvertStep, EachInstructionKind) {
     EXPECT_EQ(convert_step(KStep{.copy = KCopySources::Single{"a"}}), no_destination);
 }
 
+// Texts are checked here, with the Dockerfile's port reader, and kept as written.
 TEST(ExposeInstructions, NumbersAndTextsInOrder) {
-    EXPECT_EQ(expose_instructions(KExpose::Port{8080}), std::vector<Instruction>{expose(8080)});
+    EXPECT_EQ(expose_instructions(KExpose::Port{8080}), std::vector<Instruction>{expose("8080")});
     EXPECT_EQ(
-        expose_instructions(KExpose::List{
-            {KPortSpec::Number{80}, KPortSpec::Text{"53/udp"}, KPortSpec::Text{"8080/TCP"}}}),
-        (std::vector<Instruction>{expose(80), expose(53, ExposeProtocol::Udp), expose(8080)}));
+        expose_instructions(KExpose::List{{KPortSpec::Number{80}, KPortSpec::Text{"53/udp"},
+                                           KPortSpec::Text{"8080/TCP"}, KPortSpec::Text{"443"}}}),
+        (std::vector<Instruction>{expose("80"), expose("53/udp"), expose("8080/TCP"),
+                                  expose("443")}));
     EXPECT_EQ(expose_instructions(KExpose::List{}), std::vector<Instruction>{});
-    EXPECT_EQ(expose_instructions(KExpose::List{{KPortSpec::Number{80}, KPortSpec::Text{"x"}}})
-                  .error()
-                  .message(),
-              "KImagefile validation error: invalid port spec 'x', expected format "
-              "'<port>/<protocol>'");
+    EXPECT_EQ(
+        expose_instructions(KExpose::List{{KPortSpec::Number{80}, KPortSpec::Text{"x"}}}).error(),
+        BuildError(BuildError::KImagefileValidation{"Invalid port number: x"}));
+    EXPECT_EQ(expose_instructions(KExpose::List{{KPortSpec::Text{"80/sctp"}}}).error(),
+              BuildError(BuildError::KImagefileValidation{"Invalid protocol: sctp"}));
 }
 
 TEST(HealthcheckConversion, DurationsAreReadInOrder) {

@@ -28,13 +28,15 @@ TEST(Example, KImagefileMatchesTheHelloDockerfile) {
     Dockerfile expected{
         .stages = {Stage{
             .base_image = ImageRef::Scratch{},
-            .instructions = {
-                Instruction::Copy{
-                    CopyInstruction{.sources = {"hello.txt"}, .destination = "/hello.txt"}},
-                Instruction::Env{EnvInstruction{{{"GREETING", "hello from kelvo"}}}},
-                Instruction::Label{{{"org.opencontainers.image.title", "kelvo hello example"}}},
-                Instruction::Cmd{ShellOrExec::Exec{{"/hello.txt"}}},
-            }}}};
+            .instructions =
+                {
+                    Instruction::Copy{
+                        CopyInstruction{.sources = {"hello.txt"}, .destination = "/hello.txt"}},
+                    Instruction::Env{EnvInstruction{{{"GREETING", "hello from kelvo"}}}},
+                    Instruction::Label{{{"org.opencontainers.image.title", "kelvo hello example"}}},
+                    Instruction::Cmd{ShellOrExec::Exec{{"/hello.txt"}}},
+                }}},
+        .global_args_in_every_stage = true};
     EXPECT_EQ(*dockerfile, expected);
     EXPECT_EQ(read_file(KELVO_SOURCE_DIR "/examples/kimage/hello.txt"),
               read_file(KELVO_SOURCE_DIR "/examples/hello/hello.txt"));

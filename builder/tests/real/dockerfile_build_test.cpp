@@ -52,7 +52,7 @@ FROM {base} AS {second}
 RUN mkdir -p /data && echo second > /data/two.txt
 FROM {base}
 WORKDIR /app
-COPY --from={builder} out.txt ./from-name.txt
+COPY --from={builder} /src/out.txt ./from-name.txt
 COPY --from=1 /data/two.txt ./from-index.txt
 ENV GREETING="hello world"
 LABEL org.example.run={id}
@@ -93,8 +93,9 @@ HEALTHCHECK CMD cat /app/from-name.txt
     EXPECT_EQ(config["WorkingDir"], "/app");
     EXPECT_EQ(config["Entrypoint"], nlohmann::json::array({"/bin/cat"}));
     EXPECT_EQ(config["Cmd"], nlohmann::json::array({"/app/from-name.txt"}));
+    // A shell-form check runs through the shell, as its text is written.
     EXPECT_EQ(config["Healthcheck"]["Test"],
-              nlohmann::json::array({"CMD", "cat", "/app/from-name.txt"}));
+              nlohmann::json::array({"CMD-SHELL", "cat /app/from-name.txt"}));
 
     {
         const MountedImage files(tag1);

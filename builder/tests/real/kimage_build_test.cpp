@@ -55,7 +55,7 @@ healthcheck:
     const nlohmann::json config = inspect_image(tag)["Docker"]["config"];
     EXPECT_EQ(config["Cmd"], nlohmann::json::array({"cat", "/app/nested.txt"}));
     EXPECT_EQ(config["Healthcheck"]["Test"],
-              nlohmann::json::array({"CMD", "cat", "/app/nested.txt"}));
+              nlohmann::json::array({"CMD-SHELL", "cat /app/nested.txt"}));
     EXPECT_EQ(config["Healthcheck"]["Interval"], 90'000'000'000);
     EXPECT_EQ(config["Healthcheck"]["Retries"], 3);
     {

@@ -105,6 +105,8 @@ class MountedImage {
     std::string read(const std::filesystem::path& inside) const {
         return test_support::read_text(root_ / inside.relative_path());
     }
+    // Where the image's root is on the host.
+    const std::filesystem::path& root() const { return root_; }
 
   private:
     std::string container_;

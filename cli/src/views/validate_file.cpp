@@ -6,6 +6,7 @@
 #include "kelvo/builder/build_file.hpp"
 #include "kelvo/builder/dockerfile/parser.hpp"
 #include "kelvo/builder/kimage/parse.hpp"
+#include "kelvo/builder/value_check.hpp"
 #include "kelvo/platform/utf8.hpp"
 #include "views/validate_format.hpp"
 #include "views/validate_summary.hpp"
@@ -20,6 +21,10 @@ Result validate_dockerfile(std::string path, std::string_view text) {
     auto dockerfile = builder::dockerfile::parse(text);
     if (!dockerfile) {
         return Result::Invalid{std::move(path), dockerfile.error().message()};
+    }
+    // The values a build would substitute fail here as they would there.
+    if (auto values = builder::check_values(*dockerfile); !values) {
+        return Result::Invalid{std::move(path), values.error().message()};
     }
     return Result::ValidDockerfile{std::move(path), summarize_stages(*dockerfile)};
 }

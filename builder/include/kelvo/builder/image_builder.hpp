@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct BuildOptions {
     std::optional<std::string> format{};
     // Tried for base images that name no registry.
     std::optional<std::string> default_registry{};
-    // Kept for the caller; they change neither ARG values nor what buildah is given.
+    // Values for the build file's ARGs; RUN commands see them for that command only.
     StringMap build_args{};
     bool push = false;
     bool squash = false;
@@ -99,9 +100,14 @@ class ImageBuilder {
                                      const kimage::KBuildContext& directive,
                                      const BuildLineage& lineage) const;
 
+    std::optional<std::filesystem::path> find_ignore_file() const;
+    void warn_unused_build_args(const Dockerfile& dockerfile, std::span<const Stage> stages);
+
     BuildOptions options_;
     buildah::BuildahExecutor executor_;
     BuildLineage lineage_;
+    // Sets this build's temporary names apart from those of every other build.
+    std::string build_id_;
 };
 
 }  // namespace kelvo::builder

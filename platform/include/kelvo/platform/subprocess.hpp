@@ -1,19 +1,24 @@
 #pragma once
-// Child processes: started from an argument vector (no shell), standard output and standard
-// error read through pipes, always awaited.
+// Child processes: started from an argument vector (no shell) in a process group of their own,
+// standard output and standard error read through pipes, always awaited, stoppable.
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <kelvo/platform/system_error.hpp>
 #include <kelvo/platform/unique_fd.hpp>
 #include <map>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvo::platform {
+
+// How long a stopped child and its process group get to end after SIGTERM before SIGKILL.
+inline constexpr std::chrono::seconds stop_grace_period{2};
 
 enum class StdinMode {
     Null,     // reads see end of file
@@ -47,6 +52,13 @@ struct LineHandlers {
     std::function<void(OutputStream, const SystemError&)> on_read_error{};
 };
 
+// The child leads a new process group, so a terminal's Ctrl+C does not reach it and a stop
+// reaches whatever it started that stayed in that group.
+//
+// Stopping: when `stop` (of collect or stream) is requested, already or while the child runs,
+// the group gets SIGTERM, then SIGKILL after stop_grace_period; the pipes are read meanwhile and
+// the call returns as usual with the exit code (-1 when a signal ended the child). Callers learn
+// of the stop from their own token.
 class Subprocess {
   public:
     // Fails with the errno of the start (ENOENT for a missing program, EACCES, ...), or
@@ -57,19 +69,20 @@ class Subprocess {
     Subprocess& operator=(Subprocess&& other) noexcept;
     Subprocess(const Subprocess&) = delete;
     Subprocess& operator=(const Subprocess&) = delete;
-    // A child that was neither collected nor streamed is killed and awaited.
+    // A child that was neither collected nor streamed is killed with its group and awaited.
     ~Subprocess();
 
     pid_t pid() const { return pid_; }
 
     // Reads both pipes to their end, then awaits the exit.
-    std::expected<CollectedOutput, SystemError> collect() &&;
+    std::expected<CollectedOutput, SystemError> collect(std::stop_token stop = {}) &&;
 
     // Waits on both pipes and the exit at once, passing lines as they complete; when several
     // sources are ready, one is picked at random so neither stream starves. After the exit,
     // what remains of standard output is passed, then what remains of standard error.
     // Returns the exit code (-1 when a signal ended the process).
-    std::expected<int, SystemError> stream(const LineHandlers& handlers) &&;
+    std::expected<int, SystemError> stream(const LineHandlers& handlers,
+                                           std::stop_token stop = {}) &&;
 
   private:
     Subprocess(pid_t pid, UniqueFd out, UniqueFd err);

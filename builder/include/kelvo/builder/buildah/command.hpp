@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kelvo/builder/dockerfile/instruction.hpp"
@@ -28,17 +29,37 @@ struct BuildahCommand {
     // "/bin/sh", "-c", `command` inside the container.
     static BuildahCommand run_shell(std::string container, std::string command);
     static BuildahCommand run_exec(std::string container, std::vector<std::string> argv);
-    // One "--mount=<spec>" per mount ahead of the container, then the command in either form.
-    static BuildahCommand run_with_mounts(std::string container, const RunInstruction& run);
+    // A RUN with its history entry: "--env" per build argument, the network, one
+    // "--mount=<spec>" per mount ahead of the container, then the exec list or the shell-form
+    // text behind `shell`.
+    static BuildahCommand run(std::string container, const RunInstruction& run,
+                              const std::vector<std::string>& shell, const StringMap& env);
     // Sources are taken from the build `context` unless `from` names a stage or image: buildah
     // then confines the copy to the context, so a relative source cannot resolve against our
-    // own working directory and a symbolic link cannot reach outside the context.
+    // own working directory and a symbolic link cannot reach outside the context. An absolute
+    // source is a path in the context too. `ignore_file` excludes context files.
     static BuildahCommand copy(std::string container, const CopyInstruction& copy,
-                               const std::filesystem::path& context);
+                               const std::filesystem::path& context,
+                               const std::optional<std::filesystem::path>& ignore_file = {});
     // As `copy` from the context; URLs stay as written.
     static BuildahCommand add(std::string container, const AddInstruction& add,
-                              const std::filesystem::path& context);
+                              const std::filesystem::path& context,
+                              const std::optional<std::filesystem::path>& ignore_file = {});
+    // Every file of `directory` (named by `names`) copied to `destination`: heredoc files, and
+    // the empty directory that creates a missing working directory.
+    static BuildahCommand copy_directory(std::string container,
+                                         const std::filesystem::path& directory,
+                                         const std::vector<std::string>& names,
+                                         std::string destination,
+                                         const std::optional<std::string>& chown = {},
+                                         const std::optional<std::string>& chmod = {});
     static BuildahCommand config(std::string container, std::string flag, std::string value);
+    // One config call setting several options, with a history entry when `add_history`.
+    static BuildahCommand config(std::string container,
+                                 const std::vector<std::pair<std::string, std::string>>& options,
+                                 bool add_history);
+    // The working container's settings as JSON: environment, shell, triggers.
+    static BuildahCommand inspect_container(std::string container);
     static BuildahCommand commit(std::string container, std::string image,
                                  std::optional<std::string> format, bool squash);
     static BuildahCommand tag(std::string image, std::string new_name);

@@ -36,8 +36,8 @@ struct ImageRef {
     ImageRef(V value) : kind(std::move(value)) {}
 
     // Never fails: anything but "scratch" (any case, blanks around) is a registry image.
-    // "name:tag" splits off the tag unless the last colon is a registry port; "name@digest"
-    // splits at the last "@" and keeps any tag inside `image`.
+    // "name@digest" splits at the last "@"; then "name:tag" splits off the tag unless the last
+    // colon is a registry port, so "node:20@sha256:…" has both a tag and a digest.
     static ImageRef parse(std::string_view text);
 
     // As written: "scratch", the stage name, or image[:tag][@digest]; no default tag added.

@@ -25,7 +25,6 @@ using StringMap = std::map<std::string, std::string>;
 
 enum class RunNetwork { Default, None, Host };
 enum class RunSecurity { Sandbox, Insecure };
-enum class ExposeProtocol { Tcp, Udp };
 
 struct RunInstruction {
     ShellOrExec command{};
@@ -33,6 +32,14 @@ struct RunInstruction {
     std::optional<RunNetwork> network{};
     std::optional<RunSecurity> security{};
     bool operator==(const RunInstruction&) const = default;
+};
+
+// A file that COPY or ADD writes from a here-document of the Dockerfile.
+struct HeredocFile {
+    std::string name{};  // the delimiter word: the file name when the destination is a directory
+    std::string body{};  // every line with its line break; leading tabs gone for "<<-"
+    bool expand = true;  // false when the delimiter was quoted: variables stay as written
+    bool operator==(const HeredocFile&) const = default;
 };
 
 struct CopyInstruction {
@@ -43,6 +50,7 @@ struct CopyInstruction {
     std::optional<std::string> chmod{};
     bool link = false;
     std::vector<std::string> exclude{};
+    std::vector<HeredocFile> heredocs{};  // written in addition to the sources
     bool operator==(const CopyInstruction&) const = default;
 };
 
@@ -54,18 +62,13 @@ struct AddInstruction {
     bool link = false;
     std::optional<std::string> checksum{};
     bool keep_git_dir = false;
+    std::vector<HeredocFile> heredocs{};  // written in addition to the sources
     bool operator==(const AddInstruction&) const = default;
 };
 
 struct EnvInstruction {
     StringMap vars{};
     bool operator==(const EnvInstruction&) const = default;
-};
-
-struct ExposeInstruction {
-    std::uint16_t port = 0;
-    ExposeProtocol protocol = ExposeProtocol::Tcp;
-    bool operator==(const ExposeInstruction&) const = default;
 };
 
 struct ArgInstruction {
@@ -123,7 +126,9 @@ struct Instruction {
         bool operator==(const Workdir&) const = default;
     };
     struct Expose {
-        ExposeInstruction value{};
+        // The port specs as written, in order: "8080", "53/udp", "${PORT}/tcp"; see
+        // port_spec.hpp.
+        std::vector<std::string> value{};
         bool operator==(const Expose&) const = default;
     };
     struct Label {
@@ -163,12 +168,19 @@ struct Instruction {
         bool operator==(const Healthcheck&) const = default;
     };
     struct Onbuild {
-        Box<Instruction> value;
+        Box<Instruction> value;  // the trigger
+        std::string text{};      // the trigger as written after ONBUILD: "RUN echo hi"
         bool operator==(const Onbuild&) const = default;
     };
 
+    // The image's author (the deprecated MAINTAINER instruction).
+    struct Maintainer {
+        std::string value{};
+        bool operator==(const Maintainer&) const = default;
+    };
+
     using Kind = std::variant<Run, Copy, Add, Env, Workdir, Expose, Label, User, Entrypoint, Cmd,
-                              Volume, Shell, Arg, Stopsignal, Healthcheck, Onbuild>;
+                              Volume, Shell, Arg, Stopsignal, Healthcheck, Onbuild, Maintainer>;
 
     template <AlternativeOf<Kind> V>
     Instruction(V value) : kind(std::move(value)) {}
@@ -187,6 +199,9 @@ struct Stage {
     std::size_t index = 0;              // position in the file, from 0
     std::optional<std::string> name{};  // the AS alias, as written
     ImageRef base_image{};
+    // The FROM image as written, variable references included; empty when the stage was not
+    // read from a FROM line.
+    std::string base_text{};
     std::optional<std::string> platform{};  // the FROM --platform value, as written
     std::vector<Instruction> instructions{};
 
@@ -203,6 +218,9 @@ struct Stage {
 struct Dockerfile {
     std::vector<ArgInstruction> global_args{};  // ARGs before the first FROM
     std::vector<Stage> stages{};                // stages[i].index == i
+    // A KImagefile's top-level arguments reach every stage without being declared there; a
+    // Dockerfile's global ARGs only the stages that declare them again.
+    bool global_args_in_every_stage = false;
     bool operator==(const Dockerfile&) const = default;
 };
 

@@ -14,6 +14,14 @@ namespace kelvo::builder {
 // Locked is the default and is never written out.
 enum class CacheSharing { Locked, Shared, Private };
 
+// The owner and permissions of what a mount creates; each unset one keeps buildah's default.
+struct MountOwnership {
+    std::optional<std::uint32_t> mode{};  // permission bits, written in octal
+    std::optional<std::uint32_t> uid{};
+    std::optional<std::uint32_t> gid{};
+    bool operator==(const MountOwnership&) const = default;
+};
+
 struct RunMount {
     struct Bind {
         std::string target{};
@@ -27,6 +35,9 @@ struct RunMount {
         std::optional<std::string> id{};
         CacheSharing sharing = CacheSharing::Locked;
         bool readonly = false;
+        std::optional<std::string> from{};    // a stage or image whose files seed the cache
+        std::optional<std::string> source{};  // the directory in `from` to mount
+        MountOwnership ownership{};           // of a new cache directory
         bool operator==(const Cache&) const = default;
     };
     struct Tmpfs {
@@ -38,12 +49,15 @@ struct RunMount {
         std::string target{};  // empty: none given
         std::string id{};
         bool required = false;
+        std::optional<std::string> env{};  // an environment variable that holds the secret
+        MountOwnership ownership{};        // of the secret file
         bool operator==(const Secret&) const = default;
     };
     struct Ssh {
         std::string target{};  // empty: none given
         std::optional<std::string> id{};
         bool required = false;
+        MountOwnership ownership{};  // of the agent socket
         bool operator==(const Ssh&) const = default;
     };
 

@@ -2,10 +2,10 @@
 // The Dockerfile syntax reader: text in, instruction nodes with their line numbers out.
 //
 // It follows the published Dockerfile syntax: parser directives at the top, comments, the
-// escape character and line continuations, JSON exec forms, flags, instruction words in any
-// letter case. FROM, ARG, LABEL, RUN, ENTRYPOINT, CMD, COPY and ENV come back with their
-// structure; every other instruction comes back generic, with its word as written. It knows
-// nothing of the build model (see parser.hpp). Heredocs are not read.
+// escape character and line continuations, JSON exec forms, flags, here-documents, instruction
+// words in any letter case. FROM, ARG, LABEL, RUN, ENTRYPOINT, CMD, COPY, ADD, ENV and ONBUILD
+// come back with their structure; every other instruction comes back generic, with its word as
+// written. It knows nothing of the build model (see parser.hpp).
 //
 // Time is linear in the size of the text and nothing recurses on it.
 
@@ -16,6 +16,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "kelvo/builder/box.hpp"
 
 namespace kelvo::builder::dockerfile::syntax {
 
@@ -44,7 +46,8 @@ struct ContinuedText {
     bool operator==(const ContinuedText&) const = default;
 };
 
-// "--name=value"; a bare "--name" (allowed for COPY's switches) has an empty value.
+// "--name=value"; a bare "--name" (a switch such as --link, or a flag the reader does not know)
+// has an empty value.
 struct Flag {
     std::string name;
     std::string value;
@@ -85,9 +88,29 @@ struct LabelNode {
     bool operator==(const LabelNode&) const = default;
 };
 
-// RUN keeps its flags (such as --mount=…) inside the command text.
+// A here-document: a word "<<EOF" (or "<<-EOF", or with the delimiter quoted) in RUN, COPY
+// or ADD takes the lines after the instruction, up to the first line that is its delimiter.
+// Several on one instruction take their lines one after the other.
+struct Heredoc {
+    std::string marker;       // the word that opened it, as written: "<<-'EOF'"
+    std::string delimiter;    // quotes and escape characters removed: "EOF"
+    bool quoted = false;      // some part of the delimiter was quoted: the body is not expanded
+    bool strip_tabs = false;  // "<<-": leading tabs do not count
+    std::vector<std::string> lines;  // the body, as written, without line breaks
+    std::string terminator;          // the line that ended it, as written
+
+    // The body as the reading program gets it: each line with a line break, leading tabs
+    // removed for "<<-".
+    std::string content() const;
+
+    bool operator==(const Heredoc&) const = default;
+};
+
+// The leading "--name=value" words are flags (such as --mount=…); the command follows them.
 struct RunNode {
+    std::vector<Flag> flags;
     CommandForm command;
+    std::vector<Heredoc> heredocs;  // in the order of their markers in the command
     bool operator==(const RunNode&) const = default;
 };
 
@@ -101,11 +124,21 @@ struct CmdNode {
     bool operator==(const CmdNode&) const = default;
 };
 
-// At least two paths: the sources, then the destination.
+// The sources, then the destination; heredoc markers are not among the paths. There is a
+// destination and at least one source or heredoc.
 struct CopyNode {
     std::vector<Flag> flags;
     std::vector<std::string> paths;
+    std::vector<Heredoc> heredocs;
     bool operator==(const CopyNode&) const = default;
+};
+
+// As COPY.
+struct AddNode {
+    std::vector<Flag> flags;
+    std::vector<std::string> paths;
+    std::vector<Heredoc> heredocs;
+    bool operator==(const AddNode&) const = default;
 };
 
 struct EnvPair {
@@ -126,8 +159,18 @@ struct GenericNode {
     bool operator==(const GenericNode&) const = default;
 };
 
+struct Node;
+
+// "ONBUILD <trigger>": the trigger read as an instruction of its own, any but ONBUILD, FROM
+// and MAINTAINER. An ARG trigger declares one name.
+struct OnbuildNode {
+    std::string text;  // the trigger as written, continuations joined: "RUN echo hi"
+    Box<Node> trigger;
+    bool operator==(const OnbuildNode&) const = default;
+};
+
 using NodeKind = std::variant<FromNode, ArgNode, LabelNode, RunNode, EntrypointNode, CmdNode,
-                              CopyNode, EnvNode, GenericNode>;
+                              CopyNode, AddNode, EnvNode, OnbuildNode, GenericNode>;
 
 struct Node {
     std::size_t line = 0;  // where the instruction starts, from 1
@@ -159,8 +202,9 @@ struct SyntaxError {
 //
 // Quotes and the escape character are removed from ARG, LABEL and ENV names and values as a
 // shell would, except that an escape before "$" stays: variables are expanded later, and that
-// step must still see which dollars were escaped. RUN, CMD, ENTRYPOINT, COPY, FROM and generic
-// arguments stay as written.
+// step must still see which dollars were escaped. A "$" inside single quotes comes out escaped
+// in the same way, since single quotes forbid expansion: ENV A='$B' gives the value \$B. RUN,
+// CMD, ENTRYPOINT, COPY, ADD, FROM and generic arguments, flags and heredocs stay as written.
 std::expected<Document, SyntaxError> read(std::string_view text);
 
 }  // namespace kelvo::builder::dockerfile::syntax

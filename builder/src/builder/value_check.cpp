@@ -1,0 +1,71 @@
+// Checking a build file's values without building it.
+
+#include "kelvo/builder/value_check.hpp"
+
+#include <kelvo/platform/unicode_text.hpp>
+
+#include "kelvo/builder/dockerfile/variables.hpp"
+#include "planned_instruction.hpp"
+#include "stage_scope.hpp"
+
+namespace kelvo::builder {
+
+namespace {
+
+Result<void> check_base(const Stage& stage, const GlobalArgs& globals) {
+    if (stage.base_text.empty()) {
+        return {};
+    }
+    auto expanded = dockerfile::expand_word(stage.base_text, globals.values());
+    if (!expanded) {
+        return std::unexpected(BuildError::VariableExpansion{std::move(expanded.error())});
+    }
+    if (platform::trim_white_space(*expanded).empty()) {
+        return std::unexpected(BuildError::InvalidInstruction{
+            .instruction = "FROM",
+            .reason = "base name (" + stage.base_text + ") should not be blank"});
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<void> check_values(const Dockerfile& dockerfile, const StringMap& build_args) {
+    auto globals = GlobalArgs::resolve(dockerfile.global_args, build_args);
+    if (!globals) {
+        return std::unexpected(std::move(globals.error()));
+    }
+    BuiltStages earlier;
+    for (const Stage& stage : dockerfile.stages) {
+        if (auto base = check_base(stage, *globals); !base) {
+            return base;
+        }
+        StageScope scope(*globals, build_args, {}, dockerfile.global_args_in_every_stage);
+        std::string workdir = "/";
+        for (const Instruction& instruction : stage.instructions) {
+            if (const auto* arg = instruction.get_if<Instruction::Arg>()) {
+                if (auto declared = scope.declare(arg->value); !declared) {
+                    return declared;
+                }
+                continue;
+            }
+            const StringMap variables = scope.variables();
+            // With the root as context no bind source can leave it: there is no context here.
+            auto planned = plan_instruction(
+                instruction,
+                {.variables = variables, .built = earlier, .context = "/", .workdir = workdir});
+            if (!planned) {
+                return std::unexpected(std::move(planned.error()));
+            }
+            if (const auto* env = planned->get_if<Instruction::Env>()) {
+                scope.set_env(env->value.vars);
+            } else if (const auto* dir = planned->get_if<Instruction::Workdir>()) {
+                workdir = dir->value;
+            }
+        }
+        earlier.record(stage, stage.identifier());
+    }
+    return {};
+}
+
+}  // namespace kelvo::builder
