@@ -178,6 +178,10 @@ BuildahCommand BuildahCommand::inspect_container(std::string container) {
     return {.args = {"inspect", "--type", "container", std::move(container)}};
 }
 
+BuildahCommand BuildahCommand::mount(std::string container) {
+    return {.args = {"mount", std::move(container)}};
+}
+
 BuildahCommand BuildahCommand::commit(std::string container, std::string image,
                                       std::optional<std::string> format, bool squash) {
     BuildahCommand command{.args = {"commit"}};

@@ -53,6 +53,30 @@ Options each(std::string_view flag, const StringMap& map) {
     return options;
 }
 
+// buildah config expands $NAME in --env values itself (an unknown name becoming the bare
+// name); the values come expanded already, so every '$' is doubled to stay a '$'. buildah
+// logs each doubled one as an error while it keeps it, hence the quieter log level.
+BuildahCommand env_command(const std::string& container, const StringMap& vars) {
+    Options options;
+    bool doubled = false;
+    for (const auto& [name, value] : vars) {
+        std::string escaped;
+        for (const char c : value) {
+            escaped += c;
+            if (c == '$') {
+                escaped += '$';
+                doubled = true;
+            }
+        }
+        options.emplace_back("--env", name + "=" + escaped);
+    }
+    BuildahCommand command = BuildahCommand::config(container, options, true);
+    if (doubled) {
+        command.args.insert(command.args.begin(), "--log-level=fatal");
+    }
+    return command;
+}
+
 // buildah reads --onbuild as comma-separated values; one quoted value keeps commas inside.
 std::string onbuild_value(std::string_view trigger) {
     std::string value = "\"";
@@ -121,8 +145,7 @@ Result<std::vector<BuildahCommand>> translate(const Instruction& instruction,
                 if (env.value.vars.empty()) {
                     return Commands{};
                 }
-                return Commands{
-                    BuildahCommand::config(container, each("--env", env.value.vars), true)};
+                return Commands{env_command(container, env.value.vars)};
             },
             [&](const Instruction::Workdir& workdir) -> Result<Commands> {
                 // Copying an empty directory makes the missing ones, owned by root, and leaves

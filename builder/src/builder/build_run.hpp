@@ -59,6 +59,8 @@ class BuildRun {
         std::string workdir = "/";
         // Configured only at the stage's end, so that later steps keep what they put there.
         std::vector<Instruction> volumes{};
+        // The container's root on the host once asked for; empty when it cannot be mounted.
+        std::optional<std::filesystem::path> rootfs{};
     };
 
     Result<void> run_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
@@ -69,6 +71,7 @@ class BuildRun {
                                  std::size_t position, std::size_t index);
     Result<void> run_commands(const Instruction& planned, StageState& state);
     Result<void> finish_stage(StageState& state);
+    std::optional<std::filesystem::path> container_root(StageState& state);
     void warn(std::string text);
     Result<std::string> commit_final();
     Result<void> apply_tags(const std::string& image_id);

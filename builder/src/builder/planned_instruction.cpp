@@ -62,12 +62,15 @@ class Planner {
         text = std::move(*expanded);
     }
 
-    // Sources that expand to nothing ("" or an empty variable) name no file.
+    // A source that expands to nothing ("" or an empty variable) is the context's root, as
+    // with every other builder.
     void sources(std::vector<std::string>& paths) {
         for (std::string& path : paths) {
             word(path);
+            if (path.empty()) {
+                path = ".";
+            }
         }
-        std::erase(paths, std::string());
     }
 
     void heredocs(std::vector<HeredocFile>& files) {

@@ -10,6 +10,7 @@
 #include "kelvo/builder/dockerfile/summary.hpp"
 #include "kelvo/builder/dockerfile/variables.hpp"
 #include "log_target.hpp"
+#include "mount_points.hpp"
 #include "planned_instruction.hpp"
 
 namespace kelvo::builder {
@@ -270,6 +271,12 @@ Result<void> BuildRun::run_commands(const Instruction& planned, StageState& stat
     if (!commands) {
         return std::unexpected(std::move(commands.error()));
     }
+    std::optional<CreatedMountPoints> mount_points;
+    if (const auto* run = planned.get_if<Instruction::Run>(); run && !run->value.mounts.empty()) {
+        if (const auto rootfs = container_root(state)) {
+            mount_points.emplace(*rootfs, run->value);
+        }
+    }
     for (const buildah::BuildahCommand& command : *commands) {
         auto output = executor_.execute_streaming(command, options_.event_sender);
         if (!output) {
@@ -288,7 +295,23 @@ Result<void> BuildRun::run_commands(const Instruction& planned, StageState& stat
             });
         }
     }
+    if (mount_points) {
+        mount_points->remove();
+    }
     return {};
+}
+
+std::optional<std::filesystem::path> BuildRun::container_root(StageState& state) {
+    if (!state.rootfs) {
+        // Only where buildah can mount the container here (as root); elsewhere the mount
+        // points stay.
+        auto mounted =
+            executor_.execute(buildah::BuildahCommand::mount(state.translation.container));
+        state.rootfs = mounted && mounted->exit_code == 0
+                           ? std::filesystem::path(last_line(mounted->stdout_text))
+                           : std::filesystem::path();
+    }
+    return state.rootfs->empty() ? std::nullopt : std::optional(*state.rootfs);
 }
 
 Result<void> BuildRun::finish_stage(StageState& state) {

@@ -86,6 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
             "EnvInOneCall",
             Instruction::Env{{.vars = {{"B", "two words"}, {"A", "1"}}}},
             {{"config", "--add-history", "--env", "A=1", "--env", "B=two words", "c1"}}},
+        // Fault held down: buildah config expands $NAME in --env values once more, so a
+        // literal "$A" became the value of A, or "A" when A was unset.
+        TranslationCase{
+            "EnvDollarsStayDollars",
+            Instruction::Env{{.vars = {{"LITERAL", "$A ${B}"}}}},
+            {{"--log-level=fatal", "config", "--add-history", "--env", "LITERAL=$$A $${B}", "c1"}}},
         TranslationCase{"EnvEmpty", Instruction::Env{}, {}},
         TranslationCase{"WorkdirMadeThenSet",
                         Instruction::Workdir{"/app"},

@@ -74,12 +74,6 @@ std::vector<std::string> image_differences(const std::string& bud_image,
     add_section(report, "config",
                 config_differences(compared_config(bud, docker_format), "bud",
                                    compared_config(kelvo, docker_format)));
-    const std::size_t bud_history = named_history_entries(bud);
-    const std::size_t kelvo_history = named_history_entries(kelvo);
-    if (bud_history != kelvo_history) {
-        report.push_back(fmt::format("history: entries naming what made them: bud {}, kelvo {}",
-                                     bud_history, kelvo_history));
-    }
     add_section(report, "file", file_differences(bud_image, kelvo_image));
     return report;
 }

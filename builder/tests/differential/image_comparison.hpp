@@ -9,8 +9,9 @@
 
 namespace kelvo::builder::differential_test {
 
-// Configuration fields, the number of named history entries and every path of the two file
-// systems; at most 30 paths are named. Empty when the images agree.
+// Configuration fields (the environment as a set) and every path of the two file systems; at
+// most 30 paths are named. Empty when the images agree. History is not compared: buildah's
+// own commands write it in other words than bud does.
 std::vector<std::string> image_differences(const std::string& bud_image,
                                            const std::string& kelvo_image, bool docker_format);
 

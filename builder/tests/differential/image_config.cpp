@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace kelvo::builder::differential_test {
 namespace {
@@ -39,6 +42,13 @@ json compared_config(const json& inspected, bool docker_format) {
     for (const char* name : kOciFields) {
         compared[name] = field(oci, name);
     }
+    // The environment is a set: where buildah puts a variable that is set again (in place or
+    // last) changes nothing for the program, and differs between buildah's commands.
+    if (compared["Env"].is_array()) {
+        std::vector<std::string> env = compared["Env"].get<std::vector<std::string>>();
+        std::ranges::sort(env);
+        compared["Env"] = env;
+    }
     if (docker_format) {
         const json& docker = member(inspected, "Docker");
         for (const char* name : kDockerFields) {
@@ -47,16 +57,6 @@ json compared_config(const json& inspected, bool docker_format) {
         compared["Docker.author"] = field(docker, "author");
     }
     return compared;
-}
-
-std::size_t named_history_entries(const json& inspected) {
-    std::size_t count = 0;
-    for (const json& entry : member(member(inspected, "OCIv1"), "history")) {
-        if (!field(entry, "created_by").is_null()) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 std::vector<std::string> config_differences(const json& reference, std::string_view reference_name,

@@ -16,9 +16,6 @@ namespace kelvo::builder::differential_test {
 // for them.
 nlohmann::json compared_config(const nlohmann::json& inspected, bool docker_format);
 
-// History entries that name what made them; whether an entry made a layer does not matter.
-std::size_t named_history_entries(const nlohmann::json& inspected);
-
 // "Cmd: bud [\"a\"], kelvo null" for every field of `reference` whose value differs in
 // `kelvo` (a `compared_config`); `reference` may name only some fields.
 std::vector<std::string> config_differences(const nlohmann::json& reference,

@@ -60,6 +60,8 @@ struct BuildahCommand {
                                  bool add_history);
     // The working container's settings as JSON: environment, shell, triggers.
     static BuildahCommand inspect_container(std::string container);
+    // Mounts the container's root file system and prints where.
+    static BuildahCommand mount(std::string container);
     static BuildahCommand commit(std::string container, std::string image,
                                  std::optional<std::string> format, bool squash);
     static BuildahCommand tag(std::string image, std::string new_name);
