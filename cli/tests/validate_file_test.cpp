@@ -68,6 +68,12 @@ TEST(ValidateFile, ParserAndValidatorMessagesAreShownUnchanged) {
     EXPECT_EQ(validate_file(dockerfile),
               Result(Result::Invalid{shown(dockerfile),
                                      "Invalid instruction 'EXPOSE': Invalid port number: 70000"}));
+    // What a build would substitute fails here too.
+    const auto blank_base = tree.file("Dockerfile", "ARG BASE\nFROM ${BASE}\n");
+    EXPECT_EQ(validate_file(blank_base),
+              Result(Result::Invalid{
+                  shown(blank_base),
+                  "Invalid instruction 'FROM': base name (${BASE}) should not be blank"}));
     const auto kimagefile = tree.file("KImagefile", "version: 2\nbase: alpine\n");
     EXPECT_EQ(validate_file(kimagefile),
               Result(Result::Invalid{shown(kimagefile),

@@ -6,6 +6,7 @@
 
 #include "base_image.hpp"
 #include "build_run.hpp"
+#include "expansion_line.hpp"
 #include "image_names.hpp"
 #include "kelvo/builder/dockerfile/summary.hpp"
 #include "kelvo/builder/dockerfile/variables.hpp"
@@ -91,7 +92,7 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
                                                                   : stage.base_text});
     auto container = create_container(plan, stage);
     if (!container) {
-        return std::unexpected(std::move(container.error()));
+        return std::unexpected(at_line(std::move(container.error()), stage.line));
     }
     auto state = start_stage(plan, *container);
     if (!state) {
@@ -100,7 +101,7 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     for (std::size_t index = 0; index < stage.instructions.size(); ++index) {
         if (auto done = run_instruction(stage.instructions[index], *state, position, index);
             !done) {
-            return done;
+            return std::unexpected(at_line(std::move(done.error()), stage.line_of(index)));
         }
     }
     if (auto finished = finish_stage(*state); !finished) {

@@ -5,6 +5,7 @@
 #include <kelvo/platform/unicode_text.hpp>
 
 #include "kelvo/builder/dockerfile/variables.hpp"
+#include "expansion_line.hpp"
 #include "planned_instruction.hpp"
 #include "stage_scope.hpp"
 
@@ -38,14 +39,16 @@ Result<void> check_values(const Dockerfile& dockerfile, const StringMap& build_a
     BuiltStages earlier;
     for (const Stage& stage : dockerfile.stages) {
         if (auto base = check_base(stage, *globals); !base) {
-            return base;
+            return std::unexpected(at_line(std::move(base.error()), stage.line));
         }
         StageScope scope(*globals, build_args, {}, dockerfile.global_args_in_every_stage);
         std::string workdir = "/";
-        for (const Instruction& instruction : stage.instructions) {
+        for (std::size_t index = 0; index < stage.instructions.size(); ++index) {
+            const Instruction& instruction = stage.instructions[index];
             if (const auto* arg = instruction.get_if<Instruction::Arg>()) {
                 if (auto declared = scope.declare(arg->value); !declared) {
-                    return declared;
+                    return std::unexpected(
+                        at_line(std::move(declared.error()), stage.line_of(index)));
                 }
                 continue;
             }
@@ -55,7 +58,7 @@ Result<void> check_values(const Dockerfile& dockerfile, const StringMap& build_a
                 instruction,
                 {.variables = variables, .built = earlier, .context = "/", .workdir = workdir});
             if (!planned) {
-                return std::unexpected(std::move(planned.error()));
+                return std::unexpected(at_line(std::move(planned.error()), stage.line_of(index)));
             }
             if (const auto* env = planned->get_if<Instruction::Env>()) {
                 scope.set_env(env->value.vars);

@@ -17,6 +17,7 @@ class StageCollector {
   public:
     Result<Dockerfile> run(std::span<const syntax::Node> nodes) {
         for (const auto& node : nodes) {
+            line_ = node.line;
             if (auto added = add(node.kind); !added) {
                 return std::unexpected(std::move(added.error()));
             }
@@ -35,8 +36,7 @@ class StageCollector {
                               [&](const syntax::ArgNode& arg) -> Result<void> {
                                   ArgInstruction instruction{arg.name, arg.value};
                                   if (current_) {
-                                      current_->instructions.emplace_back(
-                                          Instruction::Arg{std::move(instruction)});
+                                      push(Instruction::Arg{std::move(instruction)});
                                   } else {
                                       result_.global_args.push_back(std::move(instruction));
                                   }
@@ -51,7 +51,7 @@ class StageCollector {
                                       return std::unexpected(std::move(instruction.error()));
                                   }
                                   if (*instruction) {
-                                      current_->instructions.push_back(std::move(**instruction));
+                                      push(std::move(**instruction));
                                   }
                                   return {};
                               },
@@ -66,7 +66,14 @@ class StageCollector {
                          base_image(from.image),
                          from.image,
                          first_flag(from.flags, "platform"),
+                         {},
+                         line_,
                          {}};
+    }
+
+    void push(Instruction instruction) {
+        current_->instructions.push_back(std::move(instruction));
+        current_->instruction_lines.push_back(line_);
     }
 
     // The name or the index of an earlier stage designates that stage; anything else is an
@@ -92,6 +99,7 @@ class StageCollector {
 
     Dockerfile result_;
     std::optional<Stage> current_;
+    std::size_t line_ = 0;
     std::size_t from_count_ = 0;
 };
 

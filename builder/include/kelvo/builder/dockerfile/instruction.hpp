@@ -204,6 +204,15 @@ struct Stage {
     std::string base_text{};
     std::optional<std::string> platform{};  // the FROM --platform value, as written
     std::vector<Instruction> instructions{};
+    // Where the FROM line and each instruction start in the build file, from 1; 0 and empty
+    // when the stage was not read from a file.
+    std::size_t line = 0;
+    std::vector<std::size_t> instruction_lines{};
+
+    // The line of instruction `index`, 0 when unknown.
+    std::size_t line_of(std::size_t index) const {
+        return index < instruction_lines.size() ? instruction_lines[index] : 0;
+    }
 
     // The name if there is one, else the index in decimal.
     std::string identifier() const;
