@@ -97,6 +97,13 @@ HEALTHCHECK CMD cat /app/from-name.txt
     EXPECT_EQ(config["Healthcheck"]["Test"],
               nlohmann::json::array({"CMD-SHELL", "cat /app/from-name.txt"}));
 
+    // Image-history tools show the steps that made the image.
+    std::string history;
+    for (const nlohmann::json& entry : image["OCIv1"]["history"]) {
+        history += entry.value("created_by", "") + "\n";
+    }
+    EXPECT_NE(history.find("COPY"), std::string::npos) << history;
+    EXPECT_NE(history.find("ENV GREETING=hello world"), std::string::npos) << history;
     {
         const MountedImage files(tag1);
         EXPECT_EQ(files.read("/app/from-name.txt"), "hello from the context\n");
@@ -137,6 +144,18 @@ CMD ["cat", "index.js"]
         EXPECT_EQ(files.read("/app/node_modules/marker"), "installed\n");
         EXPECT_EQ(files.read("/app/index.js"), "console.log('hi')\n");
     }
+    expect_no_leftovers();
+}
+
+TEST_F(RealBuild, ASourceTheIgnoreFileExcludesIsNamed) {
+    write(".dockerignore", "*.log\n");
+    write("build.log", "noise\n");
+    write("Dockerfile", fmt::format("FROM {}\nCOPY build.log /\n", base()));
+    const BuildRecord record = build([&](ImageBuilder b) {
+        return std::move(b).tag("localhost/kelvo-test-" + id() + ":ignored");
+    });
+    ASSERT_FALSE(record.result);
+    EXPECT_EQ(record.result.error().message(), "File 'build.log' is ignored by .dockerignore");
     expect_no_leftovers();
 }
 
