@@ -68,6 +68,30 @@ TEST(BuildValues, SettingsTheOciFormatDropsAreNamedInTheOutput) {
     }));
 }
 
+TEST(BuildValues, MountsReadTheContextOrThisBuildsStages) {
+    BuildHarness harness;
+    harness.write("Dockerfile",
+                  "FROM scratch AS tools\n"
+                  "FROM scratch\n"
+                  "RUN --mount=type=bind,from=tools,source=/bin,target=/t "
+                  "--mount=type=bind,source=src,target=/s,rw true\n");
+    const auto record = harness.build();
+    ASSERT_TRUE(record.result) << record.result.error().message();
+    EXPECT_TRUE(has(record.calls,
+                    {"run", "--add-history",
+                     "--mount=type=bind,target=/t,source=/bin,from=kelvo-build-stage-tools:{id},ro",
+                     "--mount=type=bind,target=/s,source={ctx}/src", "fake-container-2", "--",
+                     "/bin/sh", "-c", "true"}))
+        << testing::PrintToString(record.calls);
+
+    harness.write("Dockerfile",
+                  "FROM scratch\nRUN --mount=type=bind,source=../../etc,target=/m true\n");
+    const auto escaping = harness.build();
+    ASSERT_FALSE(escaping.result);
+    EXPECT_EQ(escaping.result.error().message(),
+              "Path escape attempt: '../../etc' escapes build context");
+}
+
 TEST(BuildValues, KImagefileArgumentsReachEveryStage) {
     BuildHarness harness;
     harness.write("KImagefile",
