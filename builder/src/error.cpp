@@ -47,6 +47,11 @@ std::string BuildError::message() const {
                                    platform::path_to_display(e.path), e.source.message());
             },
             [](const PathEscape& e) {
+                if (!e.boundary.empty()) {
+                    return fmt::format("Path escape attempt: '{}' lies outside '{}'",
+                                       platform::path_to_display(e.path),
+                                       platform::path_to_display(e.boundary));
+                }
                 return fmt::format("Path escape attempt: '{}' escapes build context",
                                    platform::path_to_display(e.path));
             },
@@ -74,6 +79,11 @@ std::string BuildError::message() const {
                 return fmt::format("Invalid instruction '{}': {}", e.instruction, e.reason);
             },
             [](const BuildahExecution& e) {
+                // Killed from outside, buildah says nothing itself.
+                if (e.exit_code == -1 && e.stderr_text.empty()) {
+                    return fmt::format("Buildah execution failed: {} (ended by a signal)",
+                                       e.command);
+                }
                 return fmt::format("Buildah execution failed: {} (exit code {}): {}", e.command,
                                    e.exit_code, e.stderr_text);
             },
@@ -98,6 +108,7 @@ std::string BuildError::message() const {
                 return fmt::format("KImagefile validation error: {}", e.message);
             },
             [](const Pipeline& e) { return fmt::format("Pipeline error: {}", e.message); },
+            [](const Cancelled&) { return std::string("Build cancelled by user"); },
         },
         kind);
 }

@@ -206,6 +206,10 @@ BuildahCommand BuildahCommand::rmi(std::string image) {
     return {.args = {"rmi", std::move(image)}};
 }
 
+BuildahCommand BuildahCommand::rmi_force(std::string image) {
+    return {.args = {"rmi", "--force", std::move(image)}};
+}
+
 BuildahCommand BuildahCommand::push(std::string image) {
     return {.args = {"push", std::move(image)}};
 }

@@ -54,13 +54,20 @@ Result<CommandOutput> BuildahExecutor::execute(const BuildahCommand& command) co
     if (log::enabled(log::Level::Trace, kLogTarget)) {
         log::trace(kLogTarget, "Full command: {}", debug_text(command));
     }
+    if (stop.stop_requested()) {
+        return std::unexpected(BuildError::Cancelled{});
+    }
     auto process = spawn(*this, command);
     if (!process) {
         return std::unexpected(std::move(process.error()));
     }
-    auto collected = std::move(*process).collect();
+    auto collected = std::move(*process).collect(stop);
     if (!collected) {
         return std::unexpected(BuildError::Io{to_io_error(collected.error())});
+    }
+    if (stop.stop_requested()) {
+        log::debug(kLogTarget, "Buildah command stopped");
+        return std::unexpected(BuildError::Cancelled{});
     }
     CommandOutput output{.stdout_text = platform::to_utf8_lossy(collected->out),
                          .stderr_text = platform::to_utf8_lossy(collected->err),
@@ -89,6 +96,9 @@ Result<CommandOutput> BuildahExecutor::execute_streaming(const BuildahCommand& c
     const log::Span span(log::Level::Info, kLogTarget, "execute_streaming",
                          {{"command", command.to_command_string()}});
     log::debug(kLogTarget, "Executing buildah command with streaming output");
+    if (stop.stop_requested()) {
+        return std::unexpected(BuildError::Cancelled{});
+    }
     auto process = spawn(*this, command);
     if (!process) {
         return std::unexpected(std::move(process.error()));
@@ -111,9 +121,13 @@ Result<CommandOutput> BuildahExecutor::execute_streaming(const BuildahCommand& c
                            error.describe());
             },
     };
-    auto exit_code = std::move(*process).stream(handlers);
+    auto exit_code = std::move(*process).stream(handlers, stop);
     if (!exit_code) {
         return std::unexpected(BuildError::Io{to_io_error(exit_code.error())});
+    }
+    if (stop.stop_requested()) {
+        log::debug(kLogTarget, "Buildah command stopped");
+        return std::unexpected(BuildError::Cancelled{});
     }
     output.exit_code = *exit_code;
     return output;

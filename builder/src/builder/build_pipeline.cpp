@@ -87,6 +87,23 @@ Result<BuildResult> ImageBuilder::build() && {
     const log::Span span(log::Level::Info, kBuilderLogTarget, "build", {{"context", context}});
     log::info(kBuilderLogTarget, "Starting build in context: {}", context);
 
+    auto image_id = build_image();
+    if (!image_id) {
+        log::info(kBuilderLogTarget, "Build failed: {}", image_id.error());
+        send_event(options_.event_sender, BuildFailed{.error = image_id.error().message()});
+        return std::unexpected(std::move(image_id.error()));
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    const auto build_time_ms = static_cast<std::uint64_t>(elapsed.count());
+    send_event(options_.event_sender, BuildComplete{.image_id = *image_id});
+    log::info(kBuilderLogTarget, "Build completed in {}ms: {} with {} tags", build_time_ms,
+              *image_id, options_.tags.size());
+    return BuildResult{
+        .image_id = std::move(*image_id), .tags = options_.tags, .build_time_ms = build_time_ms};
+}
+
+Result<std::string> ImageBuilder::build_image() {
     auto dockerfile = resolve_source();
     if (!dockerfile) {
         return std::unexpected(std::move(dockerfile.error()));
@@ -121,23 +138,16 @@ Result<BuildResult> ImageBuilder::build() && {
     auto image_id = run.build_image(plan);
     // Success or failure alike: the build's own containers and intermediate images go.
     run.remove_temporaries();
-    if (!image_id) {
-        return std::unexpected(std::move(image_id.error()));
-    }
-    if (options_.push) {
+    if (image_id && options_.push) {
         if (auto pushed = run.push_tags(); !pushed) {
-            return std::unexpected(std::move(pushed.error()));
+            image_id = std::unexpected(std::move(pushed.error()));
         }
     }
-
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
-    const auto build_time_ms = static_cast<std::uint64_t>(elapsed.count());
-    send_event(options_.event_sender, BuildComplete{.image_id = *image_id});
-    log::info(kBuilderLogTarget, "Build completed in {}ms: {} with {} tags", build_time_ms,
-              *image_id, options_.tags.size());
-    return BuildResult{
-        .image_id = std::move(*image_id), .tags = options_.tags, .build_time_ms = build_time_ms};
+    // A stopped build leaves no image at all.
+    if (!image_id && image_id.error().is<BuildError::Cancelled>()) {
+        run.remove_final_image();
+    }
+    return image_id;
 }
 
 }  // namespace kelvo::builder

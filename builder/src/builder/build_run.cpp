@@ -39,7 +39,7 @@ Result<std::string> BuildRun::commit(const std::string& container, const std::st
 
 // By value: the caller's text may be the very element that is erased.
 void BuildRun::remove_container(std::string container) {
-    (void)executor_.execute(buildah::BuildahCommand::rm(container));
+    (void)cleanup_executor_.execute(buildah::BuildahCommand::rm(container));
     std::erase(containers_, container);
 }
 
@@ -52,9 +52,17 @@ void BuildRun::remove_temporaries() {
     const std::set<std::string> images(std::views::values(built_.images).begin(),
                                        std::views::values(built_.images).end());
     for (const std::string& image : images) {
-        (void)executor_.execute(buildah::BuildahCommand::rmi(image));
+        (void)cleanup_executor_.execute(buildah::BuildahCommand::rmi(image));
     }
     built_ = {};
+}
+
+void BuildRun::remove_final_image() {
+    if (final_image_) {
+        // By id and forced: the tags applied so far go with it.
+        (void)cleanup_executor_.execute(buildah::BuildahCommand::rmi_force(*final_image_));
+        final_image_.reset();
+    }
 }
 
 }  // namespace kelvo::builder

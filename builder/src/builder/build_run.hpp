@@ -34,6 +34,7 @@ class BuildRun {
     BuildRun(const buildah::BuildahExecutor& executor, BuildOptions& options, BuildScratch& scratch,
              std::string build_id)
         : executor_(executor),
+          cleanup_executor_(unstoppable(executor)),
           options_(options),
           scratch_(scratch),
           build_id_(std::move(build_id)) {}
@@ -50,6 +51,9 @@ class BuildRun {
 
     // Pushes every tag in order, credentials through a private auth file.
     Result<void> push_tags();
+
+    // Removes the final image of a build that was stopped after committing it.
+    void remove_final_image();
 
   private:
     // What one stage keeps while its instructions run.
@@ -79,13 +83,22 @@ class BuildRun {
     Result<std::string> commit(const std::string& container, const std::string& image, bool squash);
     void remove_container(std::string container);
 
+    // Clean-up runs to its end also when the build was asked to stop.
+    static buildah::BuildahExecutor unstoppable(buildah::BuildahExecutor executor) {
+        executor.stop = {};
+        return executor;
+    }
+
     const buildah::BuildahExecutor& executor_;
+    const buildah::BuildahExecutor cleanup_executor_;
     BuildOptions& options_;
     BuildScratch& scratch_;
     const std::string build_id_;
     BuiltStages built_;
     // Created and not removed yet, oldest first.
     std::vector<std::string> containers_;
+    // The final image once committed.
+    std::optional<std::string> final_image_;
 };
 
 }  // namespace kelvo::builder

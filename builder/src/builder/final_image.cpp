@@ -15,6 +15,7 @@ Result<std::string> BuildRun::commit_final() {
     const std::string name = options_.tags.empty() ? default_image_name() : options_.tags.front();
     auto image_id = commit(containers_.back(), name, options_.squash);
     if (image_id) {
+        final_image_ = *image_id;
         log::info(kBuilderLogTarget, "Committed final image: {} ({})", name, *image_id);
     }
     return image_id;

@@ -103,4 +103,10 @@ ImageBuilder ImageBuilder::runtime(Runtime runtime) && {
     return std::move(*this);
 }
 
+ImageBuilder ImageBuilder::stop_token(std::stop_token stop) && {
+    options_.stop = stop;
+    executor_.stop = std::move(stop);
+    return std::move(*this);
+}
+
 }  // namespace kelvo::builder

@@ -1,5 +1,6 @@
 // Building the base image that a KImagefile build directive asks for.
 
+#include <algorithm>
 #include <kelvo/platform/log.hpp>
 #include <kelvo/platform/utf8.hpp>
 #include <system_error>
@@ -29,6 +30,24 @@ bool names_kimagefile(std::string_view file) {
     return file.ends_with(".yml") || file.ends_with(".yaml") || file.starts_with("KImagefile");
 }
 
+std::filesystem::path resolved(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::absolute(path, error).lexically_normal() : canonical;
+}
+
+// A build directive reads only from the outer build's context, links resolved: a KImagefile
+// from anywhere must not put files of the host into an image.
+Result<void> check_inside(const std::filesystem::path& path, const std::filesystem::path& context) {
+    const std::filesystem::path inner = resolved(path);
+    const std::filesystem::path outer = resolved(context);
+    const auto [outer_end, inner_at] = std::ranges::mismatch(outer, inner);
+    if (outer_end != outer.end() && !outer_end->empty()) {
+        return std::unexpected(BuildError::PathEscape{.path = path, .boundary = context});
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<std::string> ImageBuilder::nested_build(const std::string& name,
@@ -48,6 +67,15 @@ Result<std::string> ImageBuilder::nested_build(const std::string& name,
                 "build context directory not found for build directive in '" + name + "'",
                 std::errc::no_such_file_or_directory),
         });
+    }
+    if (auto inside = check_inside(context, options_.context); !inside) {
+        return std::unexpected(std::move(inside.error()));
+    }
+    if (const auto* full = std::get_if<kimage::KBuildContext::Full>(&directive.kind);
+        full && full->file) {
+        if (auto inside = check_inside(context / *full->file, options_.context); !inside) {
+            return std::unexpected(std::move(inside.error()));
+        }
     }
     log::info(kBuilderLogTarget, "Building nested image for '{}' from context: {}", name,
               platform::path_to_display(context));
@@ -69,7 +97,7 @@ Result<std::string> ImageBuilder::nested_build(const std::string& name,
     if (options_.default_registry) {
         nested = std::move(nested).default_registry(*options_.default_registry);
     }
-    nested = std::move(nested).tag(image_name);
+    nested = std::move(nested).tag(image_name).stop_token(options_.stop);
     nested.lineage_ = std::move(nested_lineage);
 
     auto built = std::move(nested).build();

@@ -284,7 +284,6 @@ Result<void> BuildRun::run_commands(const Instruction& planned, StageState& stat
             return std::unexpected(std::move(output.error()));
         }
         if (output->exit_code != 0) {
-            send_event(options_.event_sender, BuildFailed{.error = output->stderr_text});
             remove_container(state.translation.container);
             if (auto ignored = ignored_source(output->stderr_text, options_.context)) {
                 return std::unexpected(BuildError::FileIgnored{*ignored});

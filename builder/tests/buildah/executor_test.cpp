@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/log_capture.hpp"
@@ -120,8 +123,32 @@ TEST(ExecuteChecked, ASignalGivesMinusOne) {
     EXPECT_EQ(stream(kShell, killed).output.exit_code, -1);
     auto checked = kShell.execute_checked(killed);
     ASSERT_FALSE(checked);
+    // Fault held down: a process killed from outside gave an empty reason.
     EXPECT_EQ(checked.error().message(),
-              R"(Buildah execution failed: buildah -c "kill -9 $$" (exit code -1): )");
+              R"(Buildah execution failed: buildah -c "kill -9 $$" (ended by a signal))");
+}
+
+// A stop ends the running command and everything it started, and no command starts after it.
+TEST(ExecuteStop, EndsTheRunningCommandAndStartsNoOther) {
+    std::stop_source stop;
+    BuildahExecutor executor = kShell;
+    executor.stop = stop.get_token();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto streamed = [&] {
+        OptionalEventSender none;
+        return executor.execute_streaming(script("sleep 30 & sleep 30; wait"), none);
+    }();
+    stopper.join();
+    ASSERT_FALSE(streamed);
+    EXPECT_EQ(streamed.error(), BuildError(BuildError::Cancelled{}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    const auto after = executor.execute(script("echo never"));
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error().message(), "Build cancelled by user");
 }
 
 TEST(Execute, AMissingProgramFailsWithIo) {

@@ -100,7 +100,8 @@ TEST_P(BuildSource, DecidesWhatIsBuilt) {
     } else {
         EXPECT_EQ(harness.placeholders(record.result.error().message()), c.outcome);
         EXPECT_EQ(record.calls, (std::vector<Argv>{{"--version"}}));
-        EXPECT_TRUE(record.events.empty());
+        ASSERT_EQ(record.events.size(), 1u);
+        EXPECT_EQ(harness.placeholders(record.events[0]), "BuildFailed " + c.outcome);
     }
 }
 

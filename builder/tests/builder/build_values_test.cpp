@@ -84,9 +84,10 @@ TEST(BuildValues, MountsReadTheContextOrThisBuildsStages) {
                      "/bin/sh", "-c", "true"}))
         << testing::PrintToString(record.calls);
 
-    harness.write("Dockerfile",
-                  "FROM scratch\nRUN --mount=type=bind,source=../../etc,target=/m true\n");
-    const auto escaping = harness.build();
+    BuildHarness escaping_harness;
+    escaping_harness.write("Dockerfile",
+                           "FROM scratch\nRUN --mount=type=bind,source=../../etc,target=/m true\n");
+    const auto escaping = escaping_harness.build();
     ASSERT_FALSE(escaping.result);
     EXPECT_EQ(escaping.result.error().message(),
               "Path escape attempt: '../../etc' escapes build context");

@@ -99,18 +99,38 @@ TEST(NestedBuild, AFailingNestedBuildFailsTheOuterOneWithItsError) {
               "Buildah execution failed: buildah run --add-history fake-container-1 -- /bin/sh -c "
               "false (exit code 1): boom\n");
     EXPECT_EQ(record.calls.back(), (Argv{"rm", "fake-container-1"}));
-    EXPECT_TRUE(record.events.empty());
+    // Only the outer build reports, and only how it ended.
+    EXPECT_EQ(record.events,
+              std::vector<std::string>{"BuildFailed " + record.result.error().message()});
 }
 
-TEST(NestedBuild, ADirectiveLeadingBackToABuildInProgressIsRefused) {
-    BuildHarness harness;
-    harness.write("KImagefile", "stages:\n  app:\n    build: sub\n");
-    harness.write("sub/KImagefile", "build: ..\n");
-    const auto record = harness.build();
-    ASSERT_FALSE(record.result);
-    EXPECT_EQ(record.result.error().message(),
-              R"(Circular dependency detected in multi-stage build: ["app", "toplevel"])");
-    EXPECT_EQ(record.calls, (std::vector<Argv>{{"--version"}, {"--version"}, {"--version"}}));
+// A KImagefile from anywhere must not build from the host's files: a directive's context
+// and file stay inside the context of the build that names them, links resolved.
+TEST(NestedBuild, ADirectiveLeadingOutOfItsContextIsRefused) {
+    struct EscapeCase {
+        const char* directive;
+        const char* message;
+    };
+    const EscapeCase cases[] = {
+        {"build: ..\n", "Path escape attempt: '{ctx}/sub/..' lies outside '{ctx}/sub'"},
+        {"build: /\n", "Path escape attempt: '/' lies outside '{ctx}/sub'"},
+        {"build: {context: ., file: ../Dockerfile}\n",
+         "Path escape attempt: '{ctx}/sub/./../Dockerfile' lies outside '{ctx}/sub'"},
+        {"build: link\n", "Path escape attempt: '{ctx}/sub/link' lies outside '{ctx}/sub'"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.directive);
+        BuildHarness harness;
+        harness.write("Dockerfile", "FROM scratch\n");
+        harness.write("KImagefile", "stages:\n  app:\n    build: sub\n");
+        harness.write("sub/KImagefile", c.directive);
+        std::filesystem::create_directory_symlink(harness.context(),
+                                                  harness.context() / "sub/link");
+        const auto record = harness.build();
+        ASSERT_FALSE(record.result);
+        EXPECT_EQ(harness.placeholders(record.result.error().message()), c.message);
+        EXPECT_EQ(record.calls, (std::vector<Argv>{{"--version"}, {"--version"}}));
+    }
 }
 
 TEST(NestedBuild, ADirectiveNamingItsOwnContextIsRefused) {

@@ -171,7 +171,6 @@ std::vector<PipelineCase> pipeline_cases() {
                     R"(mounts: [], network: None, security: None }))",
                     "Output err: boom",
                     "Output err: bang",
-                    "BuildFailed boom\nbang\n",
                 },
             .outcome = "Buildah execution failed: buildah run --add-history fake-container-2 -- "
                        "/bin/sh -c false (exit code 1): boom\nbang\n",
@@ -368,7 +367,16 @@ TEST_P(Pipeline, RunsTheExpectedCommandsAndEvents) {
     EXPECT_EQ(harness.placeholders(test_support::describe(record.result)), c.outcome);
     EXPECT_EQ(record.calls, c.calls);
     if (c.events) {
-        EXPECT_EQ(record.events, *c.events);
+        // A failed build closes with its error, once its clean-up is done.
+        std::vector<std::string> expected = *c.events;
+        if (!record.result) {
+            expected.push_back("BuildFailed " + c.outcome);
+        }
+        std::vector<std::string> events;
+        for (const std::string& event : record.events) {
+            events.push_back(harness.placeholders(event));
+        }
+        EXPECT_EQ(events, expected);
     }
     for (const Argv& argv : record.calls) {
         for (const std::string& arg : argv) {

@@ -61,6 +61,8 @@ class BuildError {
     };
     struct PathEscape {
         std::filesystem::path path{};
+        // The directory it must stay in, when it is not the build context itself.
+        std::filesystem::path boundary{};
         bool operator==(const PathEscape&) const = default;
     };
     struct FileIgnored {
@@ -136,12 +138,17 @@ class BuildError {
         std::string message{};
         bool operator==(const Pipeline&) const = default;
     };
+    // The build's caller asked it to stop; what it had made is gone.
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
 
-    using Kind = std::variant<DockerfileParse, ContextRead, PathEscape, FileIgnored, StageNotFound,
-                              RunFailed, LayerCreate, CacheError, RegistryError, Io,
-                              VariableExpansion, InvalidInstruction, BuildahExecution,
-                              ContextTooLarge, BaseImageNotFound, CircularDependency,
-                              BuildahNotFound, KImagefileParse, KImagefileValidation, Pipeline>;
+    using Kind =
+        std::variant<DockerfileParse, ContextRead, PathEscape, FileIgnored, StageNotFound,
+                     RunFailed, LayerCreate, CacheError, RegistryError, Io, VariableExpansion,
+                     InvalidInstruction, BuildahExecution, ContextTooLarge, BaseImageNotFound,
+                     CircularDependency, BuildahNotFound, KImagefileParse, KImagefileValidation,
+                     Pipeline, Cancelled>;
 
     template <AlternativeOf<Kind> V>
     BuildError(V value) : kind(std::move(value)) {}

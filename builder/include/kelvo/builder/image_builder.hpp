@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct BuildOptions {
     bool push = false;
     bool squash = false;
     std::optional<Runtime> runtime{};
+    // A stop request ends the running buildah command and everything it started, then the
+    // build removes what it made and fails with `Cancelled`.
+    std::stop_token stop{};
 };
 
 struct BuildResult {
@@ -77,18 +81,23 @@ class ImageBuilder {
     ImageBuilder push(bool push) &&;
     ImageBuilder squash(bool squash) &&;
     ImageBuilder runtime(Runtime runtime) &&;
+    ImageBuilder stop_token(std::stop_token stop) &&;
 
     const BuildOptions& options() const { return options_; }
 
     // Resolves the build source (a runtime template, the KImagefile option, a KImagefile in
     // the context, else the Dockerfile), builds its stages up to the target with buildah,
     // commits, tags and optionally pushes the image. A failed build removes the containers
-    // and intermediate images it made; a committed final image stays.
+    // and intermediate images it made; a committed final image stays. With an event sender,
+    // the last event is always exactly one `BuildComplete` or `BuildFailed` (the error's
+    // message), sent once everything the build made for itself is gone.
     Result<BuildResult> build() &&;
 
   private:
     ImageBuilder(std::filesystem::path context, buildah::BuildahExecutor executor);
 
+    // The build without its closing event: the final image's id.
+    Result<std::string> build_image();
     Result<Dockerfile> resolve_source() const;
     Result<Dockerfile> build_from_kimagefile(const std::filesystem::path& file) const;
     // Runtime template, WASM refusal, or build directives replaced by nested builds and then

@@ -67,6 +67,8 @@ struct BuildahCommand {
     static BuildahCommand tag(std::string image, std::string new_name);
     static BuildahCommand rm(std::string container);
     static BuildahCommand rmi(std::string image);
+    // Removes the image under every name it has.
+    static BuildahCommand rmi_force(std::string image);
     // A push with the registry's default credentials.
     static BuildahCommand push(std::string image);
     // A push that logs in with the credentials in `auth`, which must outlive the command's run.

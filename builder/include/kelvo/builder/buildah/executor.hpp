@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "kelvo/builder/buildah/command.hpp"
@@ -31,6 +32,9 @@ struct BuildahExecutor {
     std::optional<std::string> storage_driver{};
     std::optional<std::string> root{};
     std::optional<std::string> runroot{};
+    // Once stop is requested, a running command's process group is ended (TERM, then KILL
+    // after a grace) and every command fails with `Cancelled`; none starts any more.
+    std::stop_token stop{};
 
     // Both streams whole, and the exit code; a non-zero exit is not an error here. Fails
     // with `Io` when the process cannot be started or awaited.
