@@ -1,9 +1,10 @@
 // kelvo-cli: parse the command line, switch logging on, take the terminal over, run the
-// interface, give the terminal back and report.
+// interface, stop the builds still running, give the terminal back and report.
 
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +14,10 @@
 #include <string>
 
 #include "app.hpp"
+#include "build_tasks.hpp"
 #include "command_line.hpp"
 #include "emergency_restore.hpp"
+#include "leave_signals.hpp"
 #include "logging_setup.hpp"
 #include "terminal_session.hpp"
 #include "termui/event_reader.hpp"
@@ -25,6 +28,12 @@ namespace {
 using namespace kelvo;
 
 constexpr std::string_view log_target = "kelvo_cli";
+
+// How long leaving waits for running builds to stop and remove what they made: a stopped
+// buildah command gets 2 s before it is killed, and the clean-up runs after it.
+constexpr std::chrono::seconds build_stop_limit{5};
+// A signal asking the program to end that the loop has not acted on by then ends it at once.
+constexpr std::chrono::seconds leave_signal_grace = build_stop_limit + std::chrono::seconds{5};
 
 std::filesystem::path context_path(const cli::Cli& command_line) {
     if (command_line.context) {
@@ -39,8 +48,15 @@ void report(const cli::ShellError& error) {
     std::fputs(cli::format_error_report(error).c_str(), stderr);
 }
 
-// Runs the interface on the terminal and gives the terminal back: 0, or 1 after a report.
-int run_interface(const std::filesystem::path& context, platform::TaskRunner& tasks) {
+void stop_builds(cli::BuildTasks& builds) {
+    if (!builds.stop_all(build_stop_limit)) {
+        platform::log::warn(log_target, "A build did not stop in time and is left behind");
+    }
+}
+
+// Runs the interface on the terminal, stops the builds still running and gives the terminal
+// back: 0, or 1 after a report.
+int run_interface(const std::filesystem::path& context, cli::BuildTasks& builds) {
     auto session = cli::TerminalSession::take_over(STDIN_FILENO, STDOUT_FILENO);
     if (!session) {
         report(session.error());
@@ -52,10 +68,16 @@ int run_interface(const std::filesystem::path& context, platform::TaskRunner& ta
         // terminal has been given back.
         termui::Terminal terminal(STDOUT_FILENO);
         termui::EventReader input(STDIN_FILENO);
-        cli::App app(context, cli::background_builds(tasks));
-        const auto looped = app.run(terminal, [&input](std::chrono::milliseconds timeout) {
-            return input.poll_event(timeout);
+        cli::App app(context, builds.starter());
+        const auto looped = app.run(terminal, [&](std::chrono::milliseconds timeout) {
+            auto event = input.poll_event(timeout);
+            // A signal asking the program to end is a quit.
+            if (cli::requested_leave_signal() != 0) {
+                app.quit();
+            }
+            return event;
         });
+        stop_builds(builds);
         const auto restored = session->restore();
         // A failed restore is what the user has to hear about; the loop's error goes unsaid.
         result = restored ? looped : restored;
@@ -81,12 +103,18 @@ int run(int argc, char** argv) {
         std::abort();
     }
     cli::install_emergency_restore();
+    cli::install_leave_signals(leave_signal_grace);
     platform::TaskRunner tasks;
+    cli::BuildTasks builds(tasks);
     const auto context = context_path(*command_line);
     const std::array starting{platform::log::Field{"version", "0.1.0"},
                               platform::log::Field{"context", platform::path_to_display(context)}};
     platform::log::record(platform::log::Level::Info, log_target, "kelvo-cli starting", starting);
-    const int status = run_interface(context, tasks);
+    int status = run_interface(context, builds);
+    if (const int signal = cli::requested_leave_signal(); signal != 0) {
+        // The program ends by the signal: this is the status the shell sees.
+        status = 128 + signal;
+    }
     const std::array exiting{platform::log::Field{"status", std::to_string(status)}};
     platform::log::record(platform::log::Level::Info, log_target, "kelvo-cli exiting", exiting);
     return status;
@@ -96,8 +124,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const int status = run(argc, argv);
-    // A build still running is abandoned: ending without static destructors means none of
-    // them races its thread.
     std::fflush(nullptr);
+    cli::end_by_requested_signal();
+    // A build that did not stop in time is left behind: ending without static destructors
+    // means none of them races its thread.
     std::quick_exit(status);
 }

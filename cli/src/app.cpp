@@ -26,22 +26,31 @@ App::App(std::filesystem::path context, BuildStarter start_build)
     : context_(std::move(context)), start_build_(std::move(start_build)) {}
 
 std::expected<void, ShellError> App::run(termui::Terminal& terminal, const EventSource& events) {
-    while (!should_quit_) {
+    for (;;) {
         take_background_events();
         const auto drawn =
             terminal.draw([this](termui::Buffer& buffer) { render(buffer.area(), buffer); });
         if (!drawn) {
             return std::unexpected(ShellError::from("cannot draw on the terminal", drawn.error()));
         }
+        if (should_quit_) {
+            return {};
+        }
         const auto event = events(input_wait);
         if (!event) {
             return std::unexpected(ShellError::from("cannot read terminal input", event.error()));
         }
-        if (*event) {
+        if (*event && !should_quit_) {
             handle_event(**event);
         }
     }
-    return {};
+}
+
+void App::quit() {
+    should_quit_ = true;
+    if (auto* wizard = std::get_if<BuildWizard>(&view_)) {
+        wizard->cancel_build();
+    }
 }
 
 void App::handle_event(const termui::Event& event) {
@@ -53,7 +62,7 @@ void App::handle_event(const termui::Event& event) {
 
 void App::handle_key(const termui::KeyEvent& key) {
     if (is_ctrl_c(key)) {
-        should_quit_ = true;
+        quit();
         return;
     }
     if (is_char(key, U'?')) {
@@ -120,7 +129,7 @@ void App::open(MenuAction action) {
             platform::log::debug(log_target, "opened the runtime templates");
             return;
         case MenuAction::Quit:
-            should_quit_ = true;
+            quit();
             return;
     }
 }

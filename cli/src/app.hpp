@@ -34,8 +34,13 @@ class App {
     App(std::filesystem::path context, BuildStarter start_build);
 
     // Until the user quits: take background events, draw a frame, wait for input, handle it.
-    // The first error of drawing or of reading input ends the loop.
+    // Quitting draws one frame more, so that what quitting changed shows while the program
+    // waits for its builds. The first error of drawing or of reading input ends the loop.
     std::expected<void, ShellError> run(termui::Terminal& terminal, const EventSource& events);
+
+    // Ends the loop after its next frame; a build the wizard follows is asked to stop. An
+    // event that came in with the quit is not handled.
+    void quit();
 
     // Key presses go on to `handle_key`; every other event (mouse, focus, paste, key repeat
     // and release) is ignored.

@@ -1,5 +1,6 @@
 #include "emergency_restore.hpp"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -93,6 +94,22 @@ void arm_emergency_restore(int input_fd, const termios& saved, int output_fd) {
 
 void disarm_emergency_restore() {
     armed.store(false);
+}
+
+void end_by_signal(int signal) noexcept {
+    restore_now();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    (void)::sigaction(signal, &action, nullptr);
+    // Inside its own handler the signal is blocked; it has to get through now.
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    (void)::pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+    (void)::raise(signal);
+    // Only a signal whose default action leaves the process running gets here.
+    ::_exit(128 + signal);
 }
 
 }  // namespace kelvo::cli

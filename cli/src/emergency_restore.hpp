@@ -18,4 +18,8 @@ void arm_emergency_restore(int input_fd, const termios& saved, int output_fd);
 // The terminal has been given back the ordinary way.
 void disarm_emergency_restore();
 
+// Gives the terminal back if it is still held and ends the process by `signal` with its
+// default action. Safe in a signal handler.
+[[noreturn]] void end_by_signal(int signal) noexcept;
+
 }  // namespace kelvo::cli

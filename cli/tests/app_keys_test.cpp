@@ -117,7 +117,9 @@ const Case cases[] = {
      "menu 0"},
 };
 
-void no_build(BuildSettings, builder::EventSender) {}
+std::stop_source no_build(BuildSettings, builder::EventSender) {
+    return {};
+}
 
 TEST(AppKeys, Dispatch) {
     for (const Case& c : cases) {
@@ -136,8 +138,10 @@ TEST(AppKeys, GlobalKeysWinInTheBuildWizard) {
     testing::TempTree tree;
     tree.file("Dockerfile", "FROM scratch\n");
     std::optional<builder::EventSender> sender;
-    App app(tree.root(),
-            [&](BuildSettings, builder::EventSender events) { sender = std::move(events); });
+    App app(tree.root(), [&](BuildSettings, builder::EventSender events) {
+        sender = std::move(events);
+        return std::stop_source();
+    });
     const auto wizard = [&app]() -> const BuildWizard& {
         return std::get<BuildWizard>(app.view());
     };

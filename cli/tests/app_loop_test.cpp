@@ -50,7 +50,7 @@ class AppLoop : public ::testing::Test {
     }
 
     std::string output_;
-    App app_{"ctx", [](BuildSettings, builder::EventSender) {}};
+    App app_{"ctx", [](BuildSettings, builder::EventSender) { return std::stop_source(); }};
 };
 
 TEST_F(AppLoop, DrawsAFrameBeforeEveryWaitAndStopsRightAfterQuit) {
@@ -66,6 +66,21 @@ TEST_F(AppLoop, DrawsAFrameBeforeEveryWaitAndStopsRightAfterQuit) {
     EXPECT_NE(output_.find("Build Image"), std::string::npos);
     // The move to the second entry reached the screen before the last wait.
     EXPECT_GT(input.drawn_before_wait[2], input.drawn_before_wait[1]);
+}
+
+// As a signal does: the quit comes from outside while the loop waits for input.
+TEST_F(AppLoop, AQuitFromOutsideEndsTheLoopAndDropsTheEventThatCameWithIt) {
+    auto terminal = terminal_with_size(termui::Size{80, 24});
+    int waits = 0;
+    const auto result = app_.run(terminal, [&](milliseconds) -> Polled {
+        ++waits;
+        app_.quit();
+        return KeyEvent::key(KeyCode::Down);
+    });
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(std::get<MainMenu>(app_.view()).selected, 0u);
 }
 
 TEST_F(AppLoop, InputErrorEndsTheLoop) {

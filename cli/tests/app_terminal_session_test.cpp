@@ -1,5 +1,6 @@
 // Taking the terminal over and giving it back, on a pseudo-terminal: the exact sequences, the
-// settings, and the restore on the way out of a dying process.
+// settings, the restore on the way out of a dying process, and the signals that ask the
+// program to end, which let it give the terminal back the ordinary way first.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,13 +8,16 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "emergency_restore.hpp"
+#include "leave_signals.hpp"
 #include "terminal_session.hpp"
 
 namespace kelvo::cli {
@@ -130,6 +134,58 @@ TEST_F(TerminalSessionOnPty, TerminationSignalRestoresAndKeepsItsDefaultAction) 
                   std::string(enter_sequences) + std::string(leave_sequences) + "\x1b[?25h");
         EXPECT_TRUE(same_settings(settings(), original_));
     }
+}
+
+// The program acts on the first request itself and ends by that signal after an ordinary
+// restore; a second request, or none acted on within the grace, ends it at once.
+TEST_F(TerminalSessionOnPty, SignalsAskingToEndAreActedOnOnceThenEndAtOnce) {
+    using namespace std::chrono_literals;
+    const std::string emergency =
+        std::string(enter_sequences) + std::string(leave_sequences) + "\x1b[?25h";
+    const struct {
+        const char* name;
+        int signal;
+        void (*after_first)(TerminalSession&, int signal);
+        std::string written;
+    } cases[] = {
+        {"acted on", SIGTERM,
+         [](TerminalSession& session, int signal) {
+             if (requested_leave_signal() != signal || !session.restore()) {
+                 std::_Exit(1);
+             }
+             end_by_requested_signal();
+         },
+         std::string(enter_sequences) + std::string(leave_sequences)},
+        {"asked twice", SIGHUP, [](TerminalSession&, int signal) { ::raise(signal); }, emergency},
+        {"not acted on", SIGINT, [](TerminalSession&, int) { ::sleep(10); }, emergency},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                install_emergency_restore();
+                install_leave_signals(1s);
+                auto session = TerminalSession::take_over(terminal_, terminal_);
+                ::raise(c.signal);
+                c.after_first(*session, c.signal);
+                std::_Exit(2);
+            },
+            ::testing::KilledBySignal(c.signal), "");
+        EXPECT_EQ(written(), c.written);
+        EXPECT_TRUE(same_settings(settings(), original_));
+    }
+}
+
+TEST(LeaveSignals, OneTheProgramWasStartedToIgnoreStaysIgnored) {
+    EXPECT_EXIT(
+        {
+            ::signal(SIGHUP, SIG_IGN);
+            install_emergency_restore();
+            install_leave_signals(std::chrono::seconds(1));
+            ::raise(SIGHUP);
+            std::_Exit(requested_leave_signal() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

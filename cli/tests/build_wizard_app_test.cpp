@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app.hpp"
 #include "build_wizard_fixture.hpp"
 
@@ -73,11 +76,28 @@ TEST_F(BuildWizardInApp, BackgroundEventsReachTheWizardBeforeEachFrame) {
     EXPECT_FALSE(app_.should_quit());
 }
 
-TEST_F(BuildWizardInApp, CtrlCDuringABuildQuits) {
-    start_build();
-    press(termui::KeyEvent::character(U'c', termui::KeyModifiers::Control));
+// The loop's last frame shows the build being cancelled while the program waits for it.
+TEST_F(BuildWizardInApp, CtrlCDuringABuildAsksItToStopAndTheLastFrameSaysSo) {
+    std::string output;
+    termui::Terminal terminal(termui::string_output(output), [] { return termui::Size{80, 24}; });
+    // As start_build, then Ctrl+C.
+    const auto ctrl_c = termui::KeyEvent::character(U'c', termui::KeyModifiers::Control);
+    const std::vector keys{kEnter, kDown, kEnter, kEnter, kEnter, ctrl_c};
+    std::size_t next = 0;
+    std::size_t drawn_before_quit = 0;
+    const auto result = app_.run(terminal, [&](std::chrono::milliseconds) {
+        drawn_before_quit = output.size();
+        return std::expected<std::optional<termui::Event>, std::error_code>(keys.at(next++));
+    });
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(next, keys.size());
     EXPECT_TRUE(app_.should_quit());
-    EXPECT_EQ(wizard()->step, BuildStep::Build);
+    ASSERT_EQ(started_.stops.size(), 1u);
+    EXPECT_TRUE(started_.stops[0].stop_requested());
+    EXPECT_TRUE(wizard()->cancelling());
+    EXPECT_EQ(output.substr(0, drawn_before_quit).find("Cancelling…"), std::string::npos);
+    EXPECT_NE(output.find("Cancelling…", drawn_before_quit), std::string::npos);
 }
 
 TEST_F(BuildWizardInApp, LeavingDiscardsTheWizardAndItsChannel) {

@@ -1,11 +1,12 @@
 #pragma once
 // A build wizard on a temporary context holding a Dockerfile, whose builds are recorded
-// instead of run: each start keeps its settings and the sending end of its channel, so a test
-// can play the build's part by hand.
+// instead of run: each start keeps its settings, the sending end of its channel and its stop
+// source, so a test can play the build's part by hand.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,11 +37,13 @@ inline std::vector<termui::KeyEvent> text_keys(std::string_view text) {
 struct StartedBuilds {
     std::vector<BuildSettings> settings;
     std::vector<builder::EventSender> senders;
+    std::vector<std::stop_source> stops;
 
     BuildStarter starter() {
         return [this](BuildSettings started, builder::EventSender events) {
             settings.push_back(std::move(started));
             senders.push_back(std::move(events));
+            return stops.emplace_back();
         };
     }
 };

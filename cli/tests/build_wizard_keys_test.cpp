@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,8 @@ const ConfigureCase configure_cases[] = {
 };
 
 TEST(BuildWizardNew, StartsAtSourceWithThePickerAtTheContext) {
-    const BuildWizard wizard("ctx", [](BuildSettings, builder::EventSender) {});
+    const BuildWizard wizard(
+        "ctx", [](BuildSettings, builder::EventSender) { return std::stop_source(); });
     EXPECT_EQ(describe(wizard), R"(Source field=0 input="" tags=[] args={} target=- format=oci)");
     EXPECT_EQ(wizard.picker.current_dir(), fs::path("ctx"));
 }
@@ -237,26 +239,58 @@ TEST_F(BuildWizardKeys, BuildStepDoesNotScrollShortOutput) {
     EXPECT_EQ(wizard_.step, BuildStep::Build);
 }
 
-TEST_F(BuildWizardKeys, QAndEscCancelTheBuildWhichRunsOnUnobserved) {
+// Cancelling only asks the build to stop: the build goes on being followed until it ends, and
+// how it ends is what the Done step shows.
+TEST_F(BuildWizardKeys, QAndEscAskTheBuildToStopAndItsEndingIsShown) {
+    const struct {
+        const char* name;
+        std::optional<builder::BuildEvent> closing;  // none: the sender goes without one
+        std::optional<std::string> error;
+        std::optional<std::string> image_id;
+    } endings[] = {
+        {"stopped", builder::BuildFailed{.error = "Build cancelled by user"},
+         "Build cancelled by user", std::nullopt},
+        {"finished before the stop took", builder::BuildComplete{.image_id = "sha256:done"},
+         std::nullopt, "sha256:done"},
+        {"lost", std::nullopt, "Build ended unexpectedly", std::nullopt},
+    };
     for (const auto& key : {ch(U'q'), kEsc}) {
-        started_ = {};
-        wizard_ = BuildWizard(tree_.root(), started_.starter());
-        start_build();
-        send(builder::Output{.line = "seen"});
-        wizard_.intake_events();
-        EXPECT_EQ(press(key), ViewAction::Stay);
-        EXPECT_EQ(wizard_.step, BuildStep::Done);
-        EXPECT_EQ(wizard_.error, "Build cancelled by user");
-        EXPECT_FALSE(wizard_.events);
-        // The build's later events are lost, without failing it.
-        EXPECT_FALSE(sender().send(builder::BuildComplete{.image_id = "late"}));
-        EXPECT_FALSE(wizard_.image_id);
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(ending.name);
+            started_ = {};
+            wizard_ = BuildWizard(tree_.root(), started_.starter());
+            start_build();
+            ASSERT_FALSE(wizard_.cancelling());
+            EXPECT_EQ(press(key), ViewAction::Stay);
+            EXPECT_TRUE(started_.stops.back().stop_requested());
+            EXPECT_TRUE(wizard_.cancelling());
+            // Pressed again, or the other way, it changes nothing and leaves nothing.
+            for (const auto& again : {ch(U'q'), kEsc}) {
+                EXPECT_EQ(press(again), ViewAction::Stay);
+            }
+            send(builder::Output{.line = "removing the container"});
+            wizard_.intake_events();
+            EXPECT_EQ(wizard_.step, BuildStep::Build);
+            EXPECT_EQ(wizard_.progress->output.size(), 1u);
+            if (ending.closing) {
+                send(*ending.closing);
+            } else {
+                drop_sender();
+            }
+            wizard_.intake_events();
+            EXPECT_EQ(wizard_.step, BuildStep::Done);
+            EXPECT_FALSE(wizard_.cancelling());
+            EXPECT_EQ(wizard_.error, ending.error);
+            EXPECT_EQ(wizard_.image_id, ending.image_id);
+        }
     }
 }
 
 TEST_F(BuildWizardKeys, DoneEnterStartsAFreshWizardOnTheSameContext) {
     start_build({"web:1.0"}, {"A=1"});
     press(ch(U'q'));
+    send(builder::BuildFailed{.error = "Build cancelled by user"});
+    wizard_.intake_events();
     for (const auto& key : {kTab, kUp, ch(U'x')}) {
         EXPECT_EQ(press(key), ViewAction::Stay);
         EXPECT_EQ(wizard_.step, BuildStep::Done);
@@ -266,7 +300,7 @@ TEST_F(BuildWizardKeys, DoneEnterStartsAFreshWizardOnTheSameContext) {
     EXPECT_EQ(wizard_.context, tree_.root());
     EXPECT_EQ(wizard_.picker.current_dir(), tree_.root());
     EXPECT_FALSE(wizard_.source_file || wizard_.events || wizard_.progress || wizard_.error ||
-                 wizard_.image_id);
+                 wizard_.image_id || wizard_.stop.stop_possible());
 
     // The fresh wizard builds through the same starter.
     started_.senders.clear();
@@ -276,7 +310,8 @@ TEST_F(BuildWizardKeys, DoneEnterStartsAFreshWizardOnTheSameContext) {
 
 TEST_F(BuildWizardKeys, DoneEscAndQLeave) {
     start_build();
-    press(kEsc);
+    send(builder::BuildComplete{.image_id = "sha256:done"});
+    wizard_.intake_events();
     EXPECT_EQ(press(kEsc), ViewAction::BackToMenu);
     EXPECT_EQ(press(ch(U'q')), ViewAction::BackToMenu);
 }

@@ -60,16 +60,21 @@ class BuildWizardScreen : public WizardTest {
     Buffer buffer_;
 };
 
-// "│" + `text` padded to `width` columns + "│"; every character here takes one column.
-std::string boxed(std::string text, std::size_t width = 78) {
-    const auto columns = static_cast<std::size_t>(std::ranges::count_if(
+// Every character here takes one column.
+std::size_t columns(const std::string& text) {
+    return static_cast<std::size_t>(std::ranges::count_if(
         text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    return "│" + text + std::string(width - columns, ' ') + "│";
+}
+
+// "│" + `text` padded to `width` columns + "│".
+std::string boxed(std::string text, std::size_t width = 78) {
+    const std::size_t used = columns(text);
+    return "│" + text + std::string(width - used, ' ') + "│";
 }
 
 // The hint row at 80 columns: centred in 78, the odd column left over on the right.
 std::string hint_row(const std::string& hint) {
-    return boxed(std::string((78 - hint.size()) / 2, ' ') + hint);
+    return boxed(std::string((78 - columns(hint)) / 2, ' ') + hint);
 }
 
 TEST_F(BuildWizardScreen, SourceStep) {
@@ -252,6 +257,22 @@ TEST_F(BuildWizardScreen, BuildStepShowsTheProgressViewWithOutputMadeHarmless) {
     }));
 }
 
+TEST_F(BuildWizardScreen, CancellingShowsInTheHintUntilTheBuildEnds) {
+    start_build();
+    press(ch(U'q'));
+    draw();
+    EXPECT_EQ(screen_text(buffer_, 0, 3, 19), "│┌ Build Progress ─");
+    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Cancelling…"));
+    EXPECT_EQ(look(40, 22), (Look{Color::Yellow, Modifier::None}));
+
+    send(builder::BuildFailed{.error = "Build cancelled by user"});
+    wizard_.intake_events();
+    draw();
+    EXPECT_EQ(screen_text(buffer_, 0, 3, 17), "│┌ Build Failed ─");
+    EXPECT_EQ(text(2, 6, 6), std::vector<std::string>{"Build cancelled by user"});
+    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Enter: new build | Esc/q: main menu"));
+}
+
 TEST_F(BuildWizardScreen, DoneAfterSuccess) {
     start_build({"web:1.0", "api"});
     send(builder::BuildComplete{.image_id = "0123abcd"});
@@ -289,6 +310,7 @@ TEST_F(BuildWizardScreen, DoneAfterFailureShowsEachLineOfTheError) {
             send(builder::BuildFailed{.error = "sh: nope: not found\nerror\tbuilding at STEP\n"});
         } else if (std::string_view(c.name) == "cancelled") {
             press(kEsc);
+            send(builder::BuildFailed{.error = "Build cancelled by user"});
         } else {
             drop_sender();
         }

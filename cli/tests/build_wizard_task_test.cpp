@@ -1,5 +1,5 @@
-// The background build: which setter a chosen file goes to, and builds that fail before any
-// event, run for real on a task of their own.
+// The background build: which setter a chosen file goes to, and builds that fail before the
+// builder exists, run for real on a task of their own.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "build_tasks.hpp"
 #include "build_wizard_fixture.hpp"
 #include "kelvo/platform/log_sink.hpp"
 
@@ -43,7 +44,9 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-TEST(BuildTask, ABuilderThatCannotBeCreatedIsLoggedAndSendsNothing) {
+// The builder reports its own failures; one that cannot even be created is reported here, the
+// same way.
+TEST(BuildTask, ABuilderThatCannotBeCreatedIsLoggedAndReportedAsFailed) {
     TempTree tree;
     const fs::path log = tree.root() / "cli.log";
     const fs::path missing = tree.root() / "missing";
@@ -52,22 +55,28 @@ TEST(BuildTask, ABuilderThatCannotBeCreatedIsLoggedAndSendsNothing) {
         auto guard = platform::log::install_file_sink(
             log, platform::log::Filter(platform::log::LevelFilter::Error));
         ASSERT_TRUE(guard) << guard.error();
-        run_build(BuildSettings{.context = missing, .format = "oci"}, std::move(sender));
+        run_build(BuildSettings{.context = missing, .format = "oci"}, std::move(sender), {});
     }
+    const std::string message = "Failed to read build context at '" + missing.string() +
+                                "': Build context directory not found";
+    auto closing = receiver.try_recv();
+    ASSERT_TRUE(closing);
+    const auto* failed = std::get_if<builder::BuildFailed>(&*closing);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->error, message);
     EXPECT_EQ(receiver.try_recv().error(), platform::RecvError::Disconnected);
-    const std::string expected =
-        "ERROR kelvo_cli::views::build: Build failed: Failed to read build context at '" +
-        missing.string() + "': Build context directory not found\n";
+    const std::string expected = "ERROR kelvo_cli::views::build: Build failed: " + message + "\n";
     const std::string written = read_file(log);
     EXPECT_TRUE(written.ends_with(expected)) << written;
 }
 
-// Through the real task runner: the wizard learns of the failure only from the sender's end.
+// Through the real task runner: the failure reaches the Done step with its reason.
 class BuildTaskRun : public WizardTest {};
 
-TEST_F(BuildTaskRun, ABuildThatEndsWithoutEventsIsShownAsEndedUnexpectedly) {
+TEST_F(BuildTaskRun, ABuilderThatCannotBeCreatedShowsWhy) {
     platform::TaskRunner tasks;
-    wizard_ = BuildWizard(tree_.root(), background_builds(tasks));
+    BuildTasks builds(tasks);
+    wizard_ = BuildWizard(tree_.root(), builds.starter());
     choose_dockerfile();
     press(kEnter);
     fs::remove_all(tree_.root());
@@ -80,7 +89,9 @@ TEST_F(BuildTaskRun, ABuildThatEndsWithoutEventsIsShownAsEndedUnexpectedly) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(wizard_.step, BuildStep::Done);
-    EXPECT_EQ(wizard_.error, "Build ended unexpectedly");
+    EXPECT_EQ(wizard_.error, "Failed to read build context at '" + tree_.root().string() +
+                                 "': Build context directory not found");
+    EXPECT_TRUE(builds.stop_all(std::chrono::seconds(10)));
 }
 
 }  // namespace

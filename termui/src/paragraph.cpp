@@ -1,5 +1,7 @@
 #include "termui/paragraph.hpp"
 
+#include <limits>
+
 #include "styled_grapheme.hpp"
 
 namespace termui {
@@ -69,6 +71,19 @@ Paragraph Paragraph::scroll(std::uint16_t rows, std::uint16_t columns) && {
     scroll_rows_ = rows;
     scroll_columns_ = columns;
     return std::move(*this);
+}
+
+std::size_t Paragraph::line_count(std::uint16_t width) const {
+    if (!wrap_) {
+        return text_.lines.size();
+    }
+    std::size_t rows = 0;
+    for (const auto& line : text_.lines) {
+        rows += detail::wrap_words(detail::StyledGraphemes(line, text_.style), width,
+                                   std::numeric_limits<std::size_t>::max())
+                    .size();
+    }
+    return rows;
 }
 
 void Paragraph::render(const Rect& area, Buffer& buffer) const {

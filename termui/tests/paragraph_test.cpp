@@ -53,7 +53,10 @@ TEST(Paragraph, WrapsAtBlanksKeepingLeadingBlanks) {
             expected.set_string(0, y, c.rows[y], Style{});
         }
         EXPECT_EQ(render(Paragraph(Text(c.text)).wrap(), c.width, height), expected) << c.text;
+        EXPECT_EQ(Paragraph(Text(c.text)).wrap().line_count(c.width), c.rows.size()) << c.text;
     }
+    // Without wrapping a line is one row however long.
+    EXPECT_EQ(Paragraph(Text("AAA AAA AAAAA\n\nb")).line_count(2), 3u);
 }
 
 TEST(Paragraph, ScrollsRowsAfterWrappingAndColumnsWithout) {

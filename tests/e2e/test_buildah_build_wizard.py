@@ -1,19 +1,23 @@
 """The build wizard end to end: the real kelvo-cli in tmux driving the real buildah.
 
-Every build starts FROM a base image made offline for this run; the images, tags and
-containers the scenarios make are removed afterwards."""
+Every build starts FROM a base image made offline for this run, in a buildah storage of its
+own: what the scenarios check is left behind is theirs alone, and removing it all afterwards
+touches no other build on this machine."""
 
 import os
 import re
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
+from buildah_storage import PrivateStorage
+from processes import descendants, running
 from tmux_session import KELVO_CLI, SOURCE_DIR, E2ETest
 
 BUILD_TIMEOUT = 120.0
+# A cancelled build gets 2 s to end its command, then removes what it made.
+CANCEL_TIMEOUT = 15.0
 RUN_ID = f"{os.getpid()}-{int(time.time())}"
 BASE_IMAGE = f"kelvo-e2e-base-{RUN_ID}"
 ENV = {"BUILDAH_ISOLATION": "chroot"}
@@ -31,37 +35,41 @@ def image_id(name):
     return result.stdout.strip() if result.returncode == 0 else None
 
 
+def images():
+    """The ids of every image in the storage, intermediate ones included."""
+    return sorted(buildah("images", "--all", "--noheading", "--format", "{{.ID}}").stdout.split())
+
+
+def words(screen):
+    """The screen's text inside its boxes as words, one blank apart: a line wrapped inside a
+    box reads as it was written."""
+    return " ".join(screen.replace("│", " ").split())
+
+
 def containers_from_base():
     out = buildah("containers", "--format", "{{.ContainerID}} {{.ImageName}}").stdout
     return [line.split()[0] for line in out.splitlines() if BASE_IMAGE in line]
 
 
 class BuildWizard(E2ETest):
-    tags = []
-
     @classmethod
     def setUpClass(cls):
-        subprocess.run([os.path.join(SOURCE_DIR, "tests/support/make-base-image"), BASE_IMAGE],
-                       check=True, capture_output=True, env={**os.environ, **ENV},
-                       timeout=BUILD_TIMEOUT)
+        cls.storage = PrivateStorage()
+        ENV.update(cls.storage.env)
+        try:
+            subprocess.run([os.path.join(SOURCE_DIR, "tests/support/make-base-image"),
+                            BASE_IMAGE], check=True, capture_output=True,
+                           env={**os.environ, **ENV}, timeout=BUILD_TIMEOUT)
+        except BaseException:
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def tearDownClass(cls):
-        # A build left running (abandoned by Ctrl+C) still holds its container for a while.
-        deadline = time.monotonic() + BUILD_TIMEOUT
-        while containers_from_base() and time.monotonic() < deadline:
-            for container in containers_from_base():
-                buildah("rm", container, check=False)
-            time.sleep(1)
-        for name in cls.tags + [BASE_IMAGE]:
-            removed = buildah("rmi", "-f", name, check=False)
-            if removed.returncode != 0 and "image not known" not in removed.stderr:
-                print(f"cannot remove {name}: {removed.stderr}", file=sys.stderr)
+        cls.storage.remove(BUILD_TIMEOUT)
 
     def tag(self, suffix):
-        name = f"kelvo-e2e-{RUN_ID}-{suffix}"
-        self.tags.append(name)
-        return name
+        return f"kelvo-e2e-{RUN_ID}-{suffix}"
 
     def context(self, dockerfile):
         directory = tempfile.mkdtemp(prefix="kelvo-e2e-context-")
@@ -159,34 +167,59 @@ class BuildWizard(E2ETest):
         self.assertNotIn("GREETING=", env)
 
     def test_a_failing_run_shows_its_error_output(self):
+        # The shell works out what it prints, so the command itself does not hold that text.
         s = self.wizard(self.context(
             "FROM BASE\n"
-            "RUN echo kelvo-before-failing && echo kelvo-error-text >&2 && exit 3\n"))
+            "RUN echo kelvo-before-$((1+1)) && echo kelvo-error-$((2+3)) >&2 && exit 3\n"))
         self.start(s, [self.tag("failing")])
         screen = s.wait_for(" Build Failed ", BUILD_TIMEOUT)
-        self.assertIn("Build failed!", screen)
-        self.assertIn("kelvo-error-text", screen)
-        self.assertNotIn("kelvo-before-failing", screen)  # standard output is not the error
+        shown = words(screen)
+        self.assertIn("Build failed!", shown)
+        self.assertIn("Buildah execution failed: buildah run", shown)
+        self.assertIn("(exit code 3): kelvo-error-5", shown)
+        self.assertNotIn("kelvo-before-2", shown)  # standard output is not the error
         self.assertIn("Enter: new build | Esc/q: main menu", screen)
 
-    def test_a_cancelled_build_runs_on_and_enter_starts_afresh(self):
+    def test_a_cancelled_build_stops_leaving_nothing_and_a_rebuild_succeeds(self):
         tag = self.tag("cancelled")
-        s = self.wizard(self.context("FROM BASE\nRUN sleep 2\n"))
+        s = self.wizard(self.context(
+            "FROM BASE\nARG NAP=30\nRUN echo kelvo-napping && sleep $NAP\n"))
+        images_before = images()
         self.start(s, [tag])
-        s.wait_for("▶ Run(", BUILD_TIMEOUT)
+        s.wait_for("kelvo-napping", BUILD_TIMEOUT)
+        # Past buildah's own start-up, so the cancel meets the RUN well under way.
+        time.sleep(1)
+        build_processes = descendants(s.program_pid())
+        self.assertIn("buildah", [command for _, _, command in build_processes])
+
+        # "Cancelling…" shows for as long as the clean-up takes, often too briefly to catch.
         s.send("q")
-        screen = s.wait_for("Build cancelled by user")
+        screen = s.wait_for("Build cancelled by user", CANCEL_TIMEOUT)
         self.assertIn(" Build Failed ", screen)
+        self.assertIn("Enter: new build | Esc/q: main menu", screen)
+        self.assertEqual(running(build_processes), [])
+        self.assertEqual(containers_from_base(), [])
+        self.assertIsNone(image_id(tag))
+        self.assertEqual(images(), images_before)
+
+        # Enter starts afresh; the same file without the nap builds under the same tag.
         s.send("Enter")
         screen = s.wait_for("Select Build File")
         self.assertIn("▶ Source", screen)
-        # Nobody follows the build any more, but it ends with its image all the same.
-        deadline = time.monotonic() + BUILD_TIMEOUT
-        while image_id(tag) is None and time.monotonic() < deadline:
-            time.sleep(0.5)
+        s.send("Down", "Enter")
+        s.wait_for("Configure Build")
+        s.send("Tab")
+        self.type_on_row(s, tag)
+        s.send("Tab")
+        s.send_text("NAP=0")
+        s.send("Enter")
+        s.wait_for("Review Build Configuration")
+        s.send("Enter")
+        s.wait_for("Build succeeded!", BUILD_TIMEOUT)
         self.assertIsNotNone(image_id(tag))
+        self.assertEqual(containers_from_base(), [])
 
-    def test_a_builder_that_cannot_be_created_ends_unexpectedly(self):
+    def test_a_builder_that_cannot_be_created_shows_why(self):
         parent = self.context("FROM BASE\n")
         missing = os.path.join(parent, "missing")
         s = self.session([KELVO_CLI, missing], env=ENV)
@@ -201,19 +234,23 @@ class BuildWizard(E2ETest):
         s.send("Enter")
         self.assertIn(f"Context: {missing}", s.wait_for("Review Build Configuration"))
         s.send("Enter")
-        screen = s.wait_for("Build ended unexpectedly", BUILD_TIMEOUT)
-        self.assertIn(" Build Failed ", screen)
+        screen = s.wait_for(" Build Failed ", BUILD_TIMEOUT)
+        self.assertIn(f"Failed to read build context at '{missing}': Build context directory "
+                      "not found", words(screen))
 
-    def test_ctrl_c_during_a_build_ends_the_program_at_once(self):
-        s = self.wizard(self.context("FROM BASE\nRUN sleep 3\n"))
-        self.start(s, [self.tag("abandoned")])
-        s.wait_for("▶ Run(", BUILD_TIMEOUT)
+    def test_ctrl_c_during_a_build_stops_it_and_ends_the_program(self):
+        tag = self.tag("left")
+        s = self.wizard(self.context("FROM BASE\nRUN echo kelvo-napping && sleep 30\n"))
+        self.start(s, [tag])
+        s.wait_for("kelvo-napping", BUILD_TIMEOUT)
         s.send("C-c")
-        self.assertEqual(s.wait_exit(timeout=5), 0)
+        self.assertEqual(s.wait_exit(timeout=CANCEL_TIMEOUT), 0)
         before, after = s.stty()
         self.assertEqual(before, after)
         flags = s.pane_flags()
         self.assertEqual((flags["alternate"], flags["mouse"]), ("0", "0"))
+        self.assertEqual(containers_from_base(), [])
+        self.assertIsNone(image_id(tag))
 
 
 if __name__ == "__main__":

@@ -1,25 +1,29 @@
-"""The ways out of test_terminal_restore.py taken while a build runs a long RUN: the terminal
-comes back as it was.
+"""The ways out of test_terminal_restore.py taken while a build runs a long RUN: the build is
+stopped and cleaned up, the program ends within a bounded time and the terminal comes back as
+it was.
 
-Leaving the program abandons a running build: its buildah process runs on to the end of the
-RUN and the working container stays. So each way out is taken once, in setUpClass, and what
-the build left is then ended and removed. The builds use a buildah storage of their own, so
-that removing their containers cannot touch other builds on this machine."""
+Each way out is taken once, in setUpClass, and what it left is recorded: the processes the
+build had started that still run, and the containers it made that are still there. The builds
+use a buildah storage of their own, so that what other builds on this machine make is never
+counted, nor removed."""
 
 import dataclasses
 import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
 import test_terminal_restore as restore
+from buildah_storage import PrivateStorage
+from processes import descendants, running
 from tmux_session import KELVO_CLI, SOURCE_DIR, TmuxSession
 
 BUILD_TIMEOUT = 120.0
+# The program gives a build 5 s to stop and clean up, then leaves.
+EXIT_TIMEOUT = 10.0
 RUN_ID = f"{os.getpid()}-{int(time.time())}"
 BASE_IMAGE = f"kelvo-e2e-restore-base-{RUN_ID}"
 RUNNING = f"kelvo-restore-running-{RUN_ID}"
@@ -33,66 +37,26 @@ WAYS_OUT = [
 ]
 
 
-def process_table():
-    """Every process as pid -> (parent pid, state, start time), read from /proc."""
-    table = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{name}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The command name in parentheses may hold blanks; the fields after it do not.
-        fields = stat[stat.rindex(")") + 2:].split()
-        table[int(name)] = (int(fields[1]), fields[0], fields[19])
-    return table
-
-
-def descendants(pid):
-    """The processes below `pid`, each as (pid, start time): a pid alone may be reused."""
-    table = process_table()
-    found, parents = [], {pid}
-    while parents:
-        children = [p for p, (parent, _, _) in table.items() if parent in parents]
-        found += [(p, table[p][2]) for p in children]
-        parents = set(children)
-    return found
-
-
-def running(processes):
-    """Those of `processes` still running; a zombie has ended, only its parent has not noticed."""
-    table = process_table()
-    return [(pid, start) for pid, start in processes
-            if pid in table and table[pid][2] == start and table[pid][1] != "Z"]
-
-
-def mounted_under(directory):
-    with open("/proc/self/mountinfo") as f:
-        return any(directory in line for line in f)
-
-
 @dataclasses.dataclass
 class Outcome:
-    """What one way out left: the pane's modes before and after, the status and the `stty -g`
-    before and after."""
+    """What one way out left: the pane's modes before and after, the status, the seconds to
+    the end, the `stty -g` before and after, the build's processes still running and its
+    containers and images still there."""
     flags_before: dict
     status: int
+    seconds: float
     stty: tuple
     flags: dict
+    left_running: list
+    containers_left: list
+    images_left: list
 
 
 class TerminalRestoreDuringABuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.storage = tempfile.mkdtemp(prefix="kelvo-e2e-storage-")
-        with open(os.path.join(cls.storage, "storage.conf"), "w") as f:
-            # vfs works on any file system under the temporary directory.
-            f.write(f'[storage]\ndriver = "vfs"\ngraphroot = "{cls.storage}/graph"\n'
-                    f'runroot = "{cls.storage}/run"\n')
-        cls.env = {"BUILDAH_ISOLATION": "chroot",
-                   "CONTAINERS_STORAGE_CONF": os.path.join(cls.storage, "storage.conf")}
+        cls.storage = PrivateStorage()
+        cls.env = {"BUILDAH_ISOLATION": "chroot", **cls.storage.env}
         cls.context = tempfile.mkdtemp(prefix="kelvo-e2e-context-")
         with open(os.path.join(cls.context, "Dockerfile"), "w") as f:
             f.write(f"FROM localhost/{BASE_IMAGE}\nRUN echo {RUNNING} && sleep 30\n")
@@ -107,16 +71,8 @@ class TerminalRestoreDuringABuild(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.buildah("rm", "--all")
-        cls.buildah("rmi", "--all", "--force")
         shutil.rmtree(cls.context, ignore_errors=True)
-        # A run cut short can leave the host's /dev or /proc bound inside a container: removing
-        # the directory then would reach into them.
-        if mounted_under(cls.storage):
-            print(f"something is still mounted under {cls.storage}; left in place",
-                  file=sys.stderr)
-        else:
-            shutil.rmtree(cls.storage, ignore_errors=True)
+        cls.storage.remove(BUILD_TIMEOUT)
 
     @classmethod
     def buildah(cls, *args):
@@ -131,10 +87,18 @@ class TerminalRestoreDuringABuild(unittest.TestCase):
         return sorted(listed.stdout.split())
 
     @classmethod
+    def images(cls):
+        listed = cls.buildah("images", "--all", "--noheading", "--format", "{{.ID}}")
+        if listed.returncode != 0:
+            raise AssertionError(f"buildah images failed: {listed.stderr}")
+        return sorted(listed.stdout.split())
+
+    @classmethod
     def leave_during_a_build(cls, leave):
-        """Starts the build in the wizard, takes the way out once its RUN runs, records the
-        terminal's state, then ends and removes what the build left."""
+        """Starts the build in the wizard, takes the way out once its RUN runs and records what
+        that left; whatever it left is then ended and removed."""
         containers_before = cls.containers()
+        images_before = cls.images()
         with TmuxSession([KELVO_CLI, cls.context], env=cls.env) as s:
             s.wait_for("Build Image")
             s.send("Enter")
@@ -149,27 +113,41 @@ class TerminalRestoreDuringABuild(unittest.TestCase):
             time.sleep(1)
             flags_before = s.pane_flags()
             build_processes = descendants(s.program_pid())
+            if not any(command == "buildah" for _, _, command in build_processes):
+                raise AssertionError(f"no buildah below the program: {build_processes}")
+            started = time.monotonic()
             leave(s)
-            outcome = Outcome(flags_before, s.wait_exit(timeout=5), s.stty(), s.pane_flags())
-            for pid, _ in running(build_processes):
+            status = s.wait_exit(timeout=EXIT_TIMEOUT)
+            seconds = time.monotonic() - started
+            left_running = running(build_processes)
+            containers_left = [c for c in cls.containers() if c not in containers_before]
+            images_left = [i for i in cls.images() if i not in images_before]
+            outcome = Outcome(flags_before, status, seconds, s.stty(), s.pane_flags(),
+                              left_running, containers_left, images_left)
+            for pid, _, _ in left_running:
                 try:
                     os.kill(pid, signal.SIGKILL)
                 except ProcessLookupError:  # it ended meanwhile
                     pass
-        for container in cls.containers():
-            if container not in containers_before:
-                cls.buildah("rm", container)
+        for container in containers_left:
+            cls.buildah("rm", container)
+        for image in images_left:
+            cls.buildah("rmi", "--force", image)
         return outcome
 
-    def test_the_terminal_comes_back(self):
+    def test_the_build_is_stopped_and_the_terminal_comes_back(self):
         for name, _, status in WAYS_OUT:
             with self.subTest(name):
                 outcome = self.outcomes[name]
                 self.assertEqual(outcome.flags_before, restore.TAKEN_OVER)
                 self.assertEqual(outcome.status, status)
+                self.assertLess(outcome.seconds, EXIT_TIMEOUT)
                 before, after = outcome.stty
                 self.assertEqual(before, after)
                 self.assertEqual(outcome.flags, restore.GIVEN_BACK)
+                self.assertEqual(outcome.left_running, [])
+                self.assertEqual(outcome.containers_left, [])
+                self.assertEqual(outcome.images_left, [])
 
 
 if __name__ == "__main__":

@@ -41,10 +41,6 @@ TEST_P(Translation, GivesTheCommandsInOrder) {
     EXPECT_EQ(argvs(GetParam().instruction), GetParam().commands);
 }
 
-HealthcheckInstruction::Check check(ShellOrExec command) {
-    return HealthcheckInstruction::Check{.command = std::move(command)};
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Translation,
     testing::Values(

@@ -137,6 +137,19 @@ ViewAction BuildWizard::handle_done_key(const termui::KeyEvent& key) {
     if (key.code == KeyCode::Esc || is_char(key, U'q')) {
         return ViewAction::BackToMenu;
     }
+    // The window may have grown since the last move, leaving the scroll past its end.
+    const std::size_t last = last_error_scroll();
+    error_scroll = std::min(error_scroll, last);
+    const std::size_t page = std::max<std::size_t>(error_rows_shown_, 1);
+    if (is_up(key)) {
+        error_scroll -= std::min<std::size_t>(error_scroll, 1);
+    } else if (is_down(key)) {
+        error_scroll = std::min(error_scroll + 1, last);
+    } else if (key.code == KeyCode::PageUp) {
+        error_scroll -= std::min(error_scroll, page);
+    } else if (key.code == KeyCode::PageDown) {
+        error_scroll = std::min(error_scroll + page, last);
+    }
     return ViewAction::Stay;
 }
 
@@ -144,25 +157,32 @@ std::size_t BuildWizard::page_rows() const {
     return std::max<std::size_t>(output_rows_, 1);
 }
 
+std::size_t BuildWizard::last_error_scroll() const {
+    return error_rows_ - std::min(error_rows_, error_rows_shown_);
+}
+
 void BuildWizard::start_build() {
     auto [sender, receiver] = platform::make_channel<builder::BuildEvent>();
     events = std::move(receiver);
     progress.emplace();
     step = BuildStep::Build;
-    start_build_(BuildSettings{.context = context,
-                               .source_file = source_file,
-                               .tags = tags,
-                               .build_args = build_args,
-                               .target = target,
-                               .format = format},
-                 std::move(sender));
+    stop = start_build_(BuildSettings{.context = context,
+                                      .source_file = source_file,
+                                      .tags = tags,
+                                      .build_args = build_args,
+                                      .target = target,
+                                      .format = format},
+                        std::move(sender));
 }
 
 void BuildWizard::cancel_build() {
-    platform::log::debug(build_log_target, "Build cancelled by user");
-    events.reset();
-    error = "Build cancelled by user";
-    step = BuildStep::Done;
+    if (step == BuildStep::Build && stop.request_stop()) {
+        platform::log::debug(build_log_target, "Cancelling the build");
+    }
+}
+
+bool BuildWizard::cancelling() const {
+    return step == BuildStep::Build && stop.stop_requested();
 }
 
 }  // namespace kelvo::cli

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "views/build_task.hpp"
 #include "views/view_action.hpp"
 #include "widgets/file_picker.hpp"
+#include "widgets/wrapped_text.hpp"
 
 namespace kelvo::cli {
 
@@ -35,6 +37,11 @@ class BuildWizard {
     // The keys of the current step; BackToMenu for Esc at Source, Configure and Done and for
     // q at Done.
     ViewAction handle_key(const termui::KeyEvent& key);
+
+    // While a build is followed: asks it to stop. The Build step shows "Cancelling…" until the
+    // build's closing event, which then shows on the Done step as any other ending.
+    void cancel_build();
+    [[nodiscard]] bool cancelling() const;
 
     // While a build is followed: applies every event already waiting, in order, without
     // blocking. Stops after the event that ends the build; events behind it are never read.
@@ -54,11 +61,15 @@ class BuildWizard {
     std::string format = "oci";
     std::size_t field = 0;  // selected Configure row
     std::string input;      // text typed on the selected row
-    // Present while a build is being followed; dropping it lets the build run on unobserved.
+    // Present while a build is being followed.
     std::optional<builder::EventReceiver> events;
+    // Stops the build being followed; the build's task holds its own copy.
+    std::stop_source stop{std::nostopstate};
     std::optional<builder::tui::BuildProgress> progress;
     std::optional<std::string> image_id;
     std::optional<std::string> error;
+    // The first row of the wrapped error that the Done step shows.
+    std::size_t error_scroll = 0;
 
   private:
     ViewAction handle_source_key(const termui::KeyEvent& key);
@@ -70,14 +81,27 @@ class BuildWizard {
     // Stores `input` on the selected row (when there is any) and empties it.
     void commit_input();
     void start_build();
-    void cancel_build();
     // PgUp and PgDn move by this many lines.
     [[nodiscard]] std::size_t page_rows() const;
+    // The last first row of the error that still fills the Done step's rows.
+    [[nodiscard]] std::size_t last_error_scroll() const;
+    // The error as the Done step draws it, wrapped anew only when the error changes; none
+    // without an error.
+    WrappedText* wrapped_error() const;
 
     BuildStarter start_build_;
     // Rows of the output panel in the last frame of the Build step; until one is drawn, the
     // rows the progress model assumes.
     mutable std::uint16_t output_rows_ = builder::tui::followed_rows;
+    // The error's rows on the Done step in the last frame, wrapped, and how many of them
+    // showed; nothing scrolls before a frame has been drawn.
+    mutable std::size_t error_rows_ = 0;
+    mutable std::size_t error_rows_shown_ = 0;
+    struct WrappedError {
+        std::string source;
+        WrappedText text;
+    };
+    mutable std::optional<WrappedError> wrapped_error_;
 };
 
 // "Source", "Tags", "Build Args", "Target Stage", "Format", "Context".

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,38 +109,58 @@ void render_review_step(const BuildWizard& wizard, termui::Rect area, termui::Bu
     render_boxed(std::move(lines), " Review Build Configuration ", Color::Yellow, area, buffer);
 }
 
-void render_done_step(const BuildWizard& wizard, termui::Rect area, termui::Buffer& buffer) {
+std::vector<Line> error_lines(std::string_view error) {
     std::vector<Line> lines;
-    if (wizard.error) {
-        const Style red{.fg = Color::Red};
-        lines.emplace_back("Build failed!",
-                           Style{.fg = Color::Red, .add_modifier = Modifier::Bold});
-        lines.emplace_back();
-        for (auto& line : termui::Text(termui::first_lines(*wizard.error, area.height)).lines) {
-            line.style = red;
-            // The error is buildah's standard error: tool output with its tabs and redraws.
-            for (auto& span : line.spans) {
-                span.content = termui::as_terminal_shows(span.content);
-            }
-            lines.push_back(std::move(line));
+    for (auto& line : termui::Text(error).lines) {
+        line.style = Style{.fg = Color::Red};
+        for (auto& span : line.spans) {
+            span.content = termui::as_terminal_shows(span.content);
         }
-    } else if (wizard.image_id) {
-        lines.emplace_back("Build succeeded!",
-                           Style{.fg = Color::Green, .add_modifier = Modifier::Bold});
-        lines.emplace_back();
-        lines.push_back(labelled("Image ID: ", *wizard.image_id,
-                                 Style{.fg = Color::White, .add_modifier = Modifier::Bold}));
-        if (!wizard.tags.empty()) {
-            lines.push_back(
-                labelled("Tags:     ", fmt::format("{}", fmt::join(wizard.tags, ", ")), kCyan));
-        }
+        lines.push_back(std::move(line));
     }
-    lines.emplace_back();
-    lines.emplace_back("Press Enter for a new build, or Esc to return to the main menu.",
+    return lines;
+}
+
+ScrolledRows render_done_step(const BuildWizard& wizard, WrappedText* error, termui::Rect area,
+                              termui::Buffer& buffer) {
+    const Line closing("Press Enter for a new build, or Esc to return to the main menu.",
                        kDarkGray);
-    const bool failed = wizard.error.has_value();
-    render_boxed(std::move(lines), failed ? " Build Failed " : " Build Complete ",
-                 failed ? Color::Red : Color::Green, area, buffer);
+    if (error == nullptr) {
+        std::vector<Line> lines;
+        if (wizard.image_id) {
+            lines.emplace_back("Build succeeded!",
+                               Style{.fg = Color::Green, .add_modifier = Modifier::Bold});
+            lines.emplace_back();
+            lines.push_back(labelled("Image ID: ", *wizard.image_id,
+                                     Style{.fg = Color::White, .add_modifier = Modifier::Bold}));
+            if (!wizard.tags.empty()) {
+                lines.push_back(
+                    labelled("Tags:     ", fmt::format("{}", fmt::join(wizard.tags, ", ")), kCyan));
+            }
+        }
+        lines.emplace_back();
+        lines.push_back(closing);
+        render_boxed(std::move(lines), " Build Complete ", Color::Green, area, buffer);
+        return {};
+    }
+    const auto box =
+        termui::Block().title(Line(" Build Failed ")).border_style(Style{.fg = Color::Red});
+    box.render(area, buffer);
+    const termui::Rect inner = box.inner(area);
+    const std::size_t total = inner.width > 0 ? error->rows(inner.width) : 0;
+    // The heading and the blank row under it, the blank row and the closing line after.
+    constexpr std::size_t kFixedRows = 4;
+    const std::size_t room = inner.height > kFixedRows ? inner.height - kFixedRows : 0;
+    const auto shown = static_cast<std::uint16_t>(std::min(total, room));
+    const auto rows = termui::Layout::vertical({termui::Length{2}, termui::Length{shown},
+                                                termui::Length{1}, termui::Length{1}})
+                          .split(inner);
+    termui::Paragraph(termui::Text(Line("Build failed!",
+                                        Style{.fg = Color::Red, .add_modifier = Modifier::Bold})))
+        .render(rows[0], buffer);
+    error->render(std::min(wizard.error_scroll, total - shown), rows[1], buffer);
+    termui::Paragraph(termui::Text(closing)).render(rows[3], buffer);
+    return {.total = total, .shown = shown};
 }
 
 }  // namespace kelvo::cli

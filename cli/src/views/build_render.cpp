@@ -39,8 +39,10 @@ std::uint16_t output_panel_rows(termui::Rect content) {
     return parts[2].height > 2 ? static_cast<std::uint16_t>(parts[2].height - 2) : 0;
 }
 
-std::string_view key_hint(BuildStep step) {
-    switch (step) {
+// What the keys of the step do; at Done, scrolling is offered only when the error does not
+// fit.
+std::string_view key_hint(const BuildWizard& wizard, bool error_scrolls) {
+    switch (wizard.step) {
         case BuildStep::Source:
             return "Enter: select | Backspace: parent dir | Esc: cancel";
         case BuildStep::Configure:
@@ -48,9 +50,10 @@ std::string_view key_hint(BuildStep step) {
         case BuildStep::Review:
             return "Enter: start build | Esc: back";
         case BuildStep::Build:
-            return "Building... (q to cancel)";
+            return wizard.cancelling() ? "Cancelling…" : "Building... (q to cancel)";
         case BuildStep::Done:
-            return "Enter: new build | Esc/q: main menu";
+            return error_scrolls ? "↑/↓/PgUp/PgDn: scroll | Enter: new build | Esc/q: main menu"
+                                 : "Enter: new build | Esc/q: main menu";
     }
     return {};
 }
@@ -113,14 +116,30 @@ void BuildWizard::render(termui::Rect area, termui::Buffer& buffer) const {
                 builder::tui::render(*progress, content, buffer);
             }
             break;
-        case BuildStep::Done:
-            render_done_step(*this, content, buffer);
+        case BuildStep::Done: {
+            const ScrolledRows error_rows =
+                render_done_step(*this, wrapped_error(), content, buffer);
+            error_rows_ = error_rows.total;
+            error_rows_shown_ = error_rows.shown;
             break;
+        }
     }
+    const bool error_scrolls = step == BuildStep::Done && error_rows_ > error_rows_shown_;
+    const Style hint_style{.fg = cancelling() ? Color::Yellow : Color::DarkGray};
     termui::Paragraph(
-        termui::Text(termui::Line(std::string(key_hint(step)), Style{.fg = Color::DarkGray})))
+        termui::Text(termui::Line(std::string(key_hint(*this, error_scrolls)), hint_style)))
         .alignment(termui::Alignment::Center)
         .render(rows[3], buffer);
+}
+
+WrappedText* BuildWizard::wrapped_error() const {
+    if (!error) {
+        return nullptr;
+    }
+    if (!wrapped_error_ || wrapped_error_->source != *error) {
+        wrapped_error_.emplace(WrappedError{*error, WrappedText(error_lines(*error))});
+    }
+    return &wrapped_error_->text;
 }
 
 }  // namespace kelvo::cli

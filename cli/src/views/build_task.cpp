@@ -23,10 +23,11 @@ bool is_kimagefile_name(const std::filesystem::path& file) {
     return extension == "yaml" || extension == "yml";
 }
 
-void run_build(BuildSettings settings, builder::EventSender events) {
+void run_build(BuildSettings settings, builder::EventSender events, std::stop_token stop) {
     auto created = builder::ImageBuilder::create(settings.context);
     if (!created) {
         platform::log::error(build_log_target, "Build failed: {}", created.error());
+        events.send(builder::BuildFailed{.error = created.error().message()});
         return;
     }
     builder::ImageBuilder image_builder = std::move(*created);
@@ -45,27 +46,11 @@ void run_build(BuildSettings settings, builder::EventSender events) {
     const auto built = std::move(image_builder)
                            .format(std::move(settings.format))
                            .event_sender(std::move(events))
+                           .stop_token(std::move(stop))
                            .build();
     if (!built) {
         platform::log::error(build_log_target, "Build failed: {}", built.error());
     }
-}
-
-BuildStarter background_builds(platform::TaskRunner& tasks) {
-    return [&tasks](BuildSettings settings, builder::EventSender events) {
-        platform::log::debug(build_log_target, "Starting build of {}",
-                             platform::path_to_display(settings.context));
-        // When the task cannot start, the sender goes with it and the wizard sees the build
-        // lost, as for any build that ends without a closing event.
-        const auto spawned =
-            tasks.spawn([settings = std::move(settings), events = std::move(events)]() mutable {
-                run_build(std::move(settings), std::move(events));
-            });
-        if (!spawned) {
-            platform::log::error(build_log_target, "Build failed: cannot start the build: {}",
-                                 spawned.error().describe());
-        }
-    };
 }
 
 }  // namespace kelvo::cli

@@ -1,16 +1,17 @@
 #pragma once
 // The background side of the build wizard: one build, run with copies of the settings the
-// user gave and reporting through the sending end of the wizard's event channel.
+// user gave, reporting through the sending end of the wizard's event channel and stopped
+// through its stop source.
 
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "kelvo/builder/dockerfile/instruction.hpp"
 #include "kelvo/builder/events.hpp"
-#include "kelvo/platform/task_runner.hpp"
 
 namespace kelvo::cli {
 
@@ -25,21 +26,21 @@ struct BuildSettings {
     bool operator==(const BuildSettings&) const = default;
 };
 
-// Starts one build. The build owns `events`: once it has ended, the channel reports the
-// sender gone, which is how the wizard learns of builds that end without a closing event.
-using BuildStarter = std::function<void(BuildSettings settings, builder::EventSender events)>;
+// Starts one build and gives what stops it. The build owns `events`: it ends with one
+// closing event, and once it has ended the channel reports the sender gone, which is how the
+// wizard learns of builds that end without one.
+using BuildStarter =
+    std::function<std::stop_source(BuildSettings settings, builder::EventSender events)>;
 
 // True when the file's name contains "KImagefile" or its extension (after a dot that does not
 // start the name) is "yaml" or "yml"; such a file goes to the builder as a KImagefile, any
 // other as a Dockerfile. Only the name is looked at.
 bool is_kimagefile_name(const std::filesystem::path& file);
 
-// Creates the image builder for the context, hands it the settings and the sender, and builds.
-// Failures are logged as "Build failed: " and the error.
-void run_build(BuildSettings settings, builder::EventSender events);
-
-// Runs each build with `run_build` on a detached task of `tasks`, which must outlive the
-// starter. Nothing waits for the task and nothing can stop it.
-BuildStarter background_builds(platform::TaskRunner& tasks);
+// Creates the image builder for the context, hands it the settings, the sender and `stop`,
+// and builds. A builder that cannot be created is reported as `BuildFailed` with its error,
+// as the builder reports every later failure. Failures are logged as "Build failed: " and
+// the error.
+void run_build(BuildSettings settings, builder::EventSender events, std::stop_token stop);
 
 }  // namespace kelvo::cli

@@ -1,6 +1,7 @@
 #pragma once
 // Text laid out in a rectangle: aligned, optionally wrapped and scrolled, cut at the edges.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -30,6 +31,10 @@ class Paragraph {
     // Leaves out the first `rows` rows (after wrapping) and, when not wrapping, the first
     // `columns` columns of every line.
     [[nodiscard]] Paragraph scroll(std::uint16_t rows, std::uint16_t columns = 0) &&;
+
+    // The rows the text takes `width` columns wide, block and scrolling left out: one per
+    // line, or as many as the lines wrap into. What a scroll needs to know where to stop.
+    [[nodiscard]] std::size_t line_count(std::uint16_t width) const;
 
     void render(const Rect& area, Buffer& buffer) const;
 

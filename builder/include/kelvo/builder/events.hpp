@@ -48,7 +48,7 @@ struct BuildComplete {
 };
 
 struct BuildFailed {
-    std::string error;  // the failed command's whole error stream, each line ending in '\n'
+    std::string error;  // the error's display text; the last event of a failed build
     bool operator==(const BuildFailed&) const = default;
 };
 
