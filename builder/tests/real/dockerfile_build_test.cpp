@@ -176,7 +176,7 @@ RUN echo never
     EXPECT_EQ(failure->exit_code, 3);
     EXPECT_TRUE(failure->stderr_text.starts_with("failing\n")) << failure->stderr_text;
     ASSERT_FALSE(record.events.empty());
-    EXPECT_EQ(record.events.back(), BuildEvent(BuildFailed{failure->stderr_text}));
+    EXPECT_EQ(record.events.back(), BuildEvent(BuildFailed{record.result.error().message()}));
     const auto lines = outputs(record.events);
     EXPECT_NE(std::ranges::find(lines, Output{"partial", false}), lines.end());
     expect_no_leftovers();

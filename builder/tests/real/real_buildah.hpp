@@ -47,7 +47,12 @@ inline Ran buildah(std::vector<std::string> args) {
 inline std::vector<std::string> listed(std::vector<std::string> args, const std::string& format) {
     args.push_back("--format");
     args.push_back(format);
-    const Ran ran = buildah(std::move(args));
+    // buildah fails a listing now and then when another process removes a container at that
+    // moment ("container not known"); tests run in parallel, so ask again.
+    Ran ran = buildah(args);
+    for (int attempt = 0; attempt < 5 && ran.exit_code != 0; ++attempt) {
+        ran = buildah(args);
+    }
     EXPECT_EQ(ran.exit_code, 0) << ran.err;
     std::vector<std::string> lines;
     std::istringstream text(ran.out);
