@@ -10,6 +10,7 @@
 
 #include "build_tasks.hpp"
 #include "build_wizard_fixture.hpp"
+#include "kelvo/builder/build_file.hpp"
 #include "kelvo/platform/log_sink.hpp"
 
 namespace kelvo::cli {
@@ -33,7 +34,7 @@ TEST(BuildTask, KImagefileNames) {
         {"ctx/yaml", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(is_kimagefile_name(c.path), c.kimagefile) << c.path;
+        EXPECT_EQ(builder::is_kimagefile_name(c.path), c.kimagefile) << c.path;
     }
 }
 

@@ -57,4 +57,17 @@ std::expected<std::string, IoError> read_build_file(const std::filesystem::path&
     return text;
 }
 
+bool is_kimagefile_name(const std::filesystem::path& file) {
+    const std::string name = platform::path_to_display(file.filename());
+    if (name.find("KImagefile") != std::string::npos) {
+        return true;
+    }
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return false;
+    }
+    const std::string_view extension = std::string_view(name).substr(dot + 1);
+    return extension == "yaml" || extension == "yml";
+}
+
 }  // namespace kelvo::builder

@@ -3,25 +3,13 @@
 #include <string_view>
 #include <utility>
 
+#include "kelvo/builder/build_file.hpp"
 #include "kelvo/builder/image_builder.hpp"
 #include "kelvo/platform/log.hpp"
 #include "kelvo/platform/utf8.hpp"
 #include "views/build_log.hpp"
 
 namespace kelvo::cli {
-
-bool is_kimagefile_name(const std::filesystem::path& file) {
-    const std::string name = platform::path_to_display(file.filename());
-    if (name.find("KImagefile") != std::string::npos) {
-        return true;
-    }
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) {
-        return false;
-    }
-    const std::string_view extension = std::string_view(name).substr(dot + 1);
-    return extension == "yaml" || extension == "yml";
-}
 
 void run_build(BuildSettings settings, builder::EventSender events, std::stop_token stop) {
     auto created = builder::ImageBuilder::create(settings.context);
@@ -32,7 +20,7 @@ void run_build(BuildSettings settings, builder::EventSender events, std::stop_to
     }
     builder::ImageBuilder image_builder = std::move(*created);
     if (settings.source_file) {
-        image_builder = is_kimagefile_name(*settings.source_file)
+        image_builder = builder::is_kimagefile_name(*settings.source_file)
                             ? std::move(image_builder).kimagefile(*settings.source_file)
                             : std::move(image_builder).dockerfile(*settings.source_file);
     }

@@ -32,11 +32,6 @@ struct BuildSettings {
 using BuildStarter =
     std::function<std::stop_source(BuildSettings settings, builder::EventSender events)>;
 
-// True when the file's name contains "KImagefile" or its extension (after a dot that does not
-// start the name) is "yaml" or "yml"; such a file goes to the builder as a KImagefile, any
-// other as a Dockerfile. Only the name is looked at.
-bool is_kimagefile_name(const std::filesystem::path& file);
-
 // Creates the image builder for the context, hands it the settings, the sender and `stop`,
 // and builds. A builder that cannot be created is reported as `BuildFailed` with its error,
 // as the builder reports every later failure. Failures are logged as "Build failed: " and

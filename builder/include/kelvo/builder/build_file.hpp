@@ -17,4 +17,9 @@ inline constexpr std::size_t kMaxBuildFileBytes = 16 * 1024 * 1024;
 // a device never end), one above the size limit or one that is not UTF-8 is an error.
 std::expected<std::string, IoError> read_build_file(const std::filesystem::path& path);
 
+// True when the file's name contains "KImagefile" or its extension (after a dot that does not
+// start the name) is "yaml" or "yml"; such a file is built as a KImagefile, any other as a
+// Dockerfile. Only the name is looked at.
+bool is_kimagefile_name(const std::filesystem::path& file);
+
 }  // namespace kelvo::builder

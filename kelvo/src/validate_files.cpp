@@ -1,0 +1,66 @@
+#include "validate_files.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <fstream>
+#include <kelvo/builder/dockerfile/parser.hpp>
+#include <kelvo/builder/kimage/parse.hpp>
+#include <kelvo/builder/value_check.hpp>
+#include <sstream>
+
+#include "kelvo/builder/build_file.hpp"
+
+namespace kelvo::tool {
+namespace {
+
+// The number of stages, or the error that makes the file invalid.
+builder::Result<std::size_t> count_stages(const std::filesystem::path& file,
+                                          const std::string& text) {
+    if (builder::is_kimagefile_name(file)) {
+        auto image = builder::kimage::parse_kimagefile(text);
+        if (!image) {
+            return std::unexpected(std::move(image.error()));
+        }
+        return image->stages ? image->stages->size() : std::size_t{1};
+    }
+    auto dockerfile = builder::dockerfile::parse(text);
+    if (!dockerfile) {
+        return std::unexpected(std::move(dockerfile.error()));
+    }
+    if (auto checked = builder::check_values(*dockerfile); !checked) {
+        return std::unexpected(std::move(checked.error()));
+    }
+    return dockerfile->stages.size();
+}
+
+}  // namespace
+
+Validation validate_file(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream text;
+    if (!stream || !(text << stream.rdbuf())) {
+        return {.valid = false, .line = fmt::format("{}: cannot be read", name)};
+    }
+    const auto stages = count_stages(file, text.str());
+    if (!stages) {
+        return {.valid = false, .line = fmt::format("{}: {}", name, stages.error().message())};
+    }
+    return {.valid = true,
+            .line = fmt::format("{}: valid ({} stage{})", name, *stages, *stages == 1 ? "" : "s")};
+}
+
+int run_validate(std::span<const std::filesystem::path> files) {
+    int status = 0;
+    for (const auto& file : files) {
+        const auto validation = validate_file(file);
+        std::fputs((validation.line + "\n").c_str(), validation.valid ? stdout : stderr);
+        if (!validation.valid) {
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace kelvo::tool

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "json_progress.hpp"
+#include "plain_progress.hpp"
+
+namespace kelvo::tool {
+namespace {
+
+using namespace std::chrono_literals;
+using builder::BuildEvent;
+
+TEST(PlainProgress, PrintsStartsOutputAndEndsWithTheirElapsedTime) {
+    PlainProgress progress;
+    const Clock::time_point start{};
+    const std::vector<std::pair<Clock::duration, BuildEvent>> events = {
+        {0ms, builder::StageStarted{.index = 1, .name = "builder", .base_image = "base:1"}},
+        {100ms, builder::InstructionStarted{.stage = 1, .index = 3, .instruction = "RUN make"}},
+        {200ms, builder::Output{.line = "compiling", .is_stderr = false}},
+        {1350ms, builder::InstructionComplete{.stage = 1, .index = 3, .cached = false}},
+        {1400ms, builder::InstructionStarted{.stage = 1, .index = 4, .instruction = "ENV A=1"}},
+        {1400ms, builder::InstructionComplete{.stage = 1, .index = 4, .cached = true}},
+        {2000ms, builder::StageComplete{.index = 1}},
+        {2100ms, builder::BuildComplete{.image_id = "abc"}},
+    };
+    std::string text;
+    for (const auto& [offset, event] : events) {
+        text += progress.format(event, start + offset);
+    }
+    EXPECT_EQ(text,
+              "[2] FROM base:1 AS builder\n"
+              "[2] STEP 4: RUN make\n"
+              "compiling\n"
+              "[2] STEP 4: done in 1.2s\n"
+              "[2] STEP 5: ENV A=1\n"
+              "[2] STEP 5: cached in 0.0s\n"
+              "[2] stage done in 2.0s\n");
+}
+
+TEST(PlainProgress, SummaryNamesTheImageTagsAndTotalTime) {
+    EXPECT_EQ(format_summary({.image_id = "f00d", .tags = {"a:1", "b:2"}, .build_time_ms = 61234}),
+              "Image: f00d\nTags: a:1, b:2\nTotal time: 61.2s\n");
+    EXPECT_EQ(format_summary({.image_id = "f00d", .tags = {}, .build_time_ms = 5}),
+              "Image: f00d\nTotal time: 0.0s\n");
+}
+
+TEST(JsonProgress, EveryEventIsOneLineOfJsonNamingItsKind) {
+    const std::vector<std::pair<BuildEvent, std::string>> cases = {
+        {builder::StageStarted{.index = 0, .name = std::nullopt, .base_image = "b"},
+         "stage_started"},
+        {builder::InstructionStarted{.stage = 0, .index = 2, .instruction = "RUN \"x\"\n"},
+         "instruction_started"},
+        {builder::Output{.line = "bad \xff byte", .is_stderr = true}, "output"},
+        {builder::InstructionComplete{.stage = 0, .index = 2, .cached = true},
+         "instruction_complete"},
+        {builder::StageComplete{.index = 0}, "stage_complete"},
+        {builder::BuildComplete{.image_id = "abc"}, "build_complete"},
+        {builder::BuildFailed{.error = "boom\n"}, "build_failed"},
+    };
+    for (const auto& [event, kind] : cases) {
+        const std::string line = format_json_event(event);
+        ASSERT_TRUE(line.ends_with("\n")) << kind;
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << kind;
+        const auto parsed = nlohmann::json::parse(line);
+        EXPECT_EQ(parsed.at("event"), kind);
+    }
+    const auto instruction = nlohmann::json::parse(format_json_event(
+        builder::InstructionStarted{.stage = 1, .index = 2, .instruction = "RUN \"x\"\n"}));
+    EXPECT_EQ(instruction.at("instruction"), "RUN \"x\"\n");
+    EXPECT_EQ(instruction.at("stage"), 1);
+    EXPECT_EQ(instruction.at("index"), 2);
+}
+
+}  // namespace
+}  // namespace kelvo::tool

@@ -1,0 +1,189 @@
+"""`kelvo build` end to end with the real buildah: progress lines, summary, exit status.
+
+Every build starts FROM a base image made offline for this run; the images and containers
+the scenarios make are removed afterwards."""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+KELVO = os.environ.get("KELVO", "kelvo")
+SOURCE_DIR = os.environ.get("KELVO_SOURCE_DIR",
+                            os.path.dirname(os.path.dirname(os.path.dirname(__file__))))
+BUILD_TIMEOUT = 180
+RUN_ID = f"{os.getpid()}-{int(time.time())}"
+BASE_IMAGE = f"kelvo-build-base-{RUN_ID}"
+ENV = {**os.environ, "BUILDAH_ISOLATION": "chroot"}
+
+TWO_STAGES = """\
+FROM BASE AS builder
+RUN echo built > /artifact && echo compiling
+FROM BASE
+ARG GREETING
+COPY --from=builder /artifact /artifact
+RUN echo "greeting=$GREETING" && cat /artifact
+"""
+
+
+def buildah(*args, check=True):
+    return subprocess.run(["buildah", *args], capture_output=True, text=True, check=check,
+                          env=ENV, timeout=BUILD_TIMEOUT)
+
+
+def image_id(name):
+    result = buildah("inspect", "--type", "image", "--format", "{{.FromImageID}}", name,
+                     check=False)
+    return result.stdout.strip() if result.returncode == 0 else None
+
+
+def containers_from_base():
+    out = buildah("containers", "--format", "{{.ContainerID}} {{.ImageName}}").stdout
+    return [line.split()[0] for line in out.splitlines() if BASE_IMAGE in line]
+
+
+class Build(unittest.TestCase):
+    tags = []
+
+    @classmethod
+    def setUpClass(cls):
+        subprocess.run([os.path.join(SOURCE_DIR, "tests/support/make-base-image"), BASE_IMAGE],
+                       check=True, capture_output=True, env=ENV, timeout=BUILD_TIMEOUT)
+
+    @classmethod
+    def tearDownClass(cls):
+        for container in containers_from_base():
+            buildah("rm", container, check=False)
+        for name in cls.tags + [BASE_IMAGE]:
+            removed = buildah("rmi", "-f", name, check=False)
+            if removed.returncode != 0 and "image not known" not in removed.stderr:
+                print(f"cannot remove {name}: {removed.stderr}", file=sys.stderr)
+
+    def tag(self, suffix):
+        name = f"kelvo-build-{RUN_ID}-{suffix}"
+        self.tags.append(name)
+        return name
+
+    def context(self, dockerfile):
+        directory = tempfile.mkdtemp(prefix="kelvo-build-context-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", directory], check=False)
+        with open(os.path.join(directory, "Dockerfile"), "w") as f:
+            # A bare name would be looked for on a registry; buildah keeps local ones here.
+            f.write(dockerfile.replace("BASE", f"localhost/{BASE_IMAGE}"))
+        return directory
+
+    def kelvo(self, *args, env=None):
+        return subprocess.run([KELVO, *args], capture_output=True, text=True,
+                              env={**ENV, **(env or {})}, timeout=BUILD_TIMEOUT,
+                              stdin=subprocess.DEVNULL)
+
+    def test_a_two_stage_build_prints_its_steps_and_a_summary(self):
+        tag = self.tag("plain")
+        result = self.kelvo("build", "--progress", "plain", "-t", tag, "--build-arg", "GREETING",
+                            self.context(TWO_STAGES), env={"GREETING": "from-the-environment"})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        base = f"localhost/{BASE_IMAGE}"
+        expected_in_order = [
+            f"[1] FROM {base} AS builder",
+            # The instruction as the library summarises it.
+            re.compile(r"\[1\] STEP 1: .*echo built > /artifact && echo compiling.*"),
+            "compiling",
+            re.compile(r"\[1\] STEP 1: done in \d+\.\ds"),
+            re.compile(r"\[1\] stage done in \d+\.\ds"),
+            f"[2] FROM {base}",
+            re.compile(r"\[2\] STEP 1: .*GREETING.*"),
+            re.compile(r"\[2\] STEP 2: .*/artifact.*"),
+            "greeting=from-the-environment",
+            "built",
+            re.compile(r"\[2\] STEP 3: done in \d+\.\ds"),
+            f"Image: {image_id(tag)}",
+            f"Tags: {tag}",
+            re.compile(r"Total time: \d+\.\ds"),
+        ]
+        position = 0
+        for expected in expected_in_order:
+            matches = (expected.fullmatch if isinstance(expected, re.Pattern)
+                       else expected.__eq__)
+            while position < len(lines) and not matches(lines[position]):
+                position += 1
+            self.assertLess(position, len(lines), f"{expected!r} not found in order in\n"
+                                                  f"{result.stdout}")
+        self.assertIsNotNone(image_id(tag))
+
+    def test_json_progress_is_one_object_per_event_in_order(self):
+        tag = self.tag("json")
+        result = self.kelvo("build", "--progress", "json", "-t", tag, "--build-arg",
+                            "GREETING=hi", self.context(TWO_STAGES))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        events = [json.loads(line) for line in result.stdout.splitlines()]
+        self.assertEqual(events[0]["event"], "stage_started")
+        self.assertEqual(events[-1], {"event": "build_complete", "image_id": image_id(tag)})
+        started = [(e["stage"], e["index"]) for e in events
+                   if e["event"] == "instruction_started"]
+        completed = [(e["stage"], e["index"]) for e in events
+                     if e["event"] == "instruction_complete"]
+        self.assertEqual(started, [(0, 0), (1, 0), (1, 1), (1, 2)])
+        self.assertEqual(completed, started)
+        self.assertIn({"event": "output", "line": "greeting=hi", "stream": "stdout"}, events)
+
+    def test_a_failing_run_exits_one_with_the_error_on_standard_error(self):
+        result = self.kelvo("build", "--progress", "plain", "-t", self.tag("failing"),
+                            self.context("FROM BASE\nRUN echo about to fail && exit 3\n"))
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertTrue(result.stderr.startswith("error: "), result.stderr)
+        self.assertIn("3", result.stderr)
+        self.assertIn("about to fail", result.stdout)
+        self.assertNotIn("Image:", result.stdout)
+        self.assertEqual(containers_from_base(), [])
+
+    def test_a_push_that_fails_exits_one_and_never_shows_the_password(self):
+        # Nothing listens on port 1: the push fails after the build, through buildah.
+        tag = self.tag("push")
+        pushed = f"127.0.0.1:1/{tag}:1"
+        self.tags.append(pushed)
+        result = subprocess.run(
+            [KELVO, "build", "--progress", "plain", "-t", pushed, "--push", "--username", "me",
+             "--password-stdin", self.context("FROM BASE\nRUN true\n")],
+            input="s3cret-password\n", capture_output=True, text=True, env=ENV,
+            timeout=BUILD_TIMEOUT)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertTrue(result.stderr.startswith("error: "), result.stderr)
+        self.assertIn("127.0.0.1:1", result.stderr)
+        self.assertNotIn("s3cret-password", result.stdout + result.stderr)
+
+    def test_a_stop_signal_ends_buildah_cleans_up_and_exits_with_its_status(self):
+        for signal_number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=signal_number.name):
+                with tempfile.NamedTemporaryFile("w+", prefix="kelvo-build-out-") as out:
+                    process = subprocess.Popen(
+                        [KELVO, "build", "--progress", "plain", "-t", self.tag("stopped"),
+                         self.context("FROM BASE\nRUN sleep 67\n")],
+                        stdout=out, stderr=subprocess.PIPE, text=True, env=ENV,
+                        stdin=subprocess.DEVNULL)
+                    deadline = time.monotonic() + BUILD_TIMEOUT
+                    while "[1] STEP 1: " not in (out.seek(0) or out.read()):
+                        self.assertLess(time.monotonic(), deadline)
+                        if process.poll() is not None:
+                            self.fail(f"ended before the step: {process.communicate()[1]}")
+                        time.sleep(0.1)
+                    time.sleep(0.5)
+                    started = time.monotonic()
+                    process.send_signal(signal_number)
+                    _, stderr = process.communicate(timeout=30)
+                    self.assertEqual(process.returncode, 128 + signal_number, stderr)
+                    self.assertLess(time.monotonic() - started, 20)
+                    self.assertTrue(stderr.startswith("error: "), stderr)
+                    self.assertEqual(containers_from_base(), [])
+                    sleeping = subprocess.run(["pgrep", "-f", "sleep 67"],
+                                              capture_output=True, text=True)
+                    self.assertEqual(sleeping.stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
