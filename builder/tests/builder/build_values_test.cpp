@@ -62,7 +62,12 @@ TEST(BuildValues, SettingsTheOciFormatDropsAreNamedInTheOutput) {
                                            "ignored. Must use `docker` format"))
             << keyword;
     }
-    const auto docker = harness.build([](ImageBuilder b) { return std::move(b).format("docker"); });
+    // Its own harness: the calls of a harness are checked against the time of its last build.
+    BuildHarness docker_harness;
+    docker_harness.write("Dockerfile",
+                         "FROM scratch\nHEALTHCHECK NONE\nSHELL [\"/bin/ash\", \"-c\"]\n");
+    const auto docker =
+        docker_harness.build([](ImageBuilder b) { return std::move(b).format("docker"); });
     EXPECT_TRUE(std::ranges::none_of(docker.events, [](const std::string& event) {
         return event.find("[Warning]") != std::string::npos;
     }));
