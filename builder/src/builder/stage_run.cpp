@@ -9,7 +9,6 @@
 #include "expansion_line.hpp"
 #include "image_names.hpp"
 #include "kelvo/builder/dockerfile/summary.hpp"
-#include "kelvo/builder/dockerfile/variables.hpp"
 #include "log_target.hpp"
 #include "mount_points.hpp"
 #include "planned_instruction.hpp"
@@ -124,23 +123,11 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
 }
 
 Result<std::string> BuildRun::create_container(const BuildPlan& plan, const Stage& stage) {
-    ImageRef base_ref = stage.base_image;
-    if (!stage.base_text.empty()) {
-        // Only the ARGs before the first FROM reach a FROM line.
-        auto expanded = dockerfile::expand_word(stage.base_text, plan.globals.values());
-        if (!expanded) {
-            return std::unexpected(BuildError::VariableExpansion{std::move(expanded.error())});
-        }
-        if (platform::trim_white_space(*expanded).empty()) {
-            return std::unexpected(BuildError::InvalidInstruction{
-                .instruction = "FROM",
-                .reason = "base name (" + stage.base_text + ") should not be blank"});
-        }
-        if (*expanded != stage.base_text) {
-            base_ref = ImageRef::parse(*expanded);
-        }
+    auto base_ref = expanded_base(stage, plan.globals);
+    if (!base_ref) {
+        return std::unexpected(std::move(base_ref.error()));
     }
-    auto base = resolve_base_image(base_ref, built_, options_.default_registry);
+    auto base = resolve_base_image(*base_ref, built_, options_.default_registry);
     if (!base) {
         return std::unexpected(std::move(base.error()));
     }

@@ -4,6 +4,8 @@
 
 #include <sys/utsname.h>
 
+#include <kelvo/platform/unicode_text.hpp>
+
 #include "kelvo/builder/dockerfile/variables.hpp"
 
 namespace kelvo::builder {
@@ -130,6 +132,22 @@ StringMap StageScope::run_env() const {
         }
     }
     return run_env;
+}
+
+Result<ImageRef> expanded_base(const Stage& stage, const GlobalArgs& globals) {
+    if (stage.base_text.empty()) {
+        return stage.base_image;
+    }
+    auto expanded = dockerfile::expand_word(stage.base_text, globals.values());
+    if (!expanded) {
+        return std::unexpected(BuildError::VariableExpansion{std::move(expanded.error())});
+    }
+    if (platform::trim_white_space(*expanded).empty()) {
+        return std::unexpected(BuildError::InvalidInstruction{
+            .instruction = "FROM",
+            .reason = "base name (" + stage.base_text + ") should not be blank"});
+    }
+    return *expanded == stage.base_text ? stage.base_image : ImageRef::parse(*expanded);
 }
 
 }  // namespace kelvo::builder

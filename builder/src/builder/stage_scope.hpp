@@ -55,4 +55,9 @@ class StageScope {
 // The platform arguments' values for this machine.
 StringMap platform_args();
 
+// The stage's base as it is built from: its FROM text expanded with the global ARGs (only they
+// reach a FROM line) and read again, or the parsed base when nothing was substituted. A FROM
+// that expands to nothing is an error.
+Result<ImageRef> expanded_base(const Stage& stage, const GlobalArgs& globals);
+
 }  // namespace kelvo::builder

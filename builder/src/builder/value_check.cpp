@@ -2,34 +2,11 @@
 
 #include "kelvo/builder/value_check.hpp"
 
-#include <kelvo/platform/unicode_text.hpp>
-
-#include "kelvo/builder/dockerfile/variables.hpp"
 #include "expansion_line.hpp"
 #include "planned_instruction.hpp"
 #include "stage_scope.hpp"
 
 namespace kelvo::builder {
-
-namespace {
-
-Result<void> check_base(const Stage& stage, const GlobalArgs& globals) {
-    if (stage.base_text.empty()) {
-        return {};
-    }
-    auto expanded = dockerfile::expand_word(stage.base_text, globals.values());
-    if (!expanded) {
-        return std::unexpected(BuildError::VariableExpansion{std::move(expanded.error())});
-    }
-    if (platform::trim_white_space(*expanded).empty()) {
-        return std::unexpected(BuildError::InvalidInstruction{
-            .instruction = "FROM",
-            .reason = "base name (" + stage.base_text + ") should not be blank"});
-    }
-    return {};
-}
-
-}  // namespace
 
 Result<void> check_values(const Dockerfile& dockerfile, const StringMap& build_args) {
     auto globals = GlobalArgs::resolve(dockerfile.global_args, build_args);
@@ -38,7 +15,7 @@ Result<void> check_values(const Dockerfile& dockerfile, const StringMap& build_a
     }
     BuiltStages earlier;
     for (const Stage& stage : dockerfile.stages) {
-        if (auto base = check_base(stage, *globals); !base) {
+        if (auto base = expanded_base(stage, *globals); !base) {
             return std::unexpected(at_line(std::move(base.error()), stage.line));
         }
         StageScope scope(*globals, build_args, {}, dockerfile.global_args_in_every_stage);
