@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "kelvo/builder/dockerfile/duration.hpp"
-#include "kelvo/builder/dockerfile/port_spec.hpp"
+#include "kelvo/builder/dockerfile/exposed_port.hpp"
 #include "kelvo/builder/dockerfile/summary.hpp"
 #include "kelvo/builder/kimage/converter.hpp"
 #include "kelvo/builder/kimage/parse.hpp"
@@ -53,7 +53,7 @@ void check_value_syntaxes(std::string_view text) {
     } else {
         require(!duration.error().empty());
     }
-    if (const auto port = dockerfile::parse_port_spec(text); !port) {
+    if (const auto port = dockerfile::parse_exposed_port(text); !port) {
         require(port.error().is<BuildError::InvalidInstruction>());
     }
 }

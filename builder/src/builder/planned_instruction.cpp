@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "kelvo/builder/alternative.hpp"
-#include "kelvo/builder/dockerfile/port_spec.hpp"
+#include "kelvo/builder/dockerfile/exposed_port.hpp"
 #include "kelvo/builder/dockerfile/variables.hpp"
 
 namespace kelvo::builder {
@@ -147,13 +147,13 @@ class Planner {
     void apply(Instruction::Expose& expose) {
         std::vector<std::string> ports;
         for (const std::string& written : expose.value) {
-            auto specs = expand_words(written, inputs_.variables);
-            if (!specs) {
-                error_ = BuildError::VariableExpansion{std::move(specs.error())};
+            auto ports_written = expand_words(written, inputs_.variables);
+            if (!ports_written) {
+                error_ = BuildError::VariableExpansion{std::move(ports_written.error())};
                 return;
             }
-            for (const std::string& spec : *specs) {
-                auto port = dockerfile::parse_port_spec(spec);
+            for (const std::string& port_text : *ports_written) {
+                auto port = dockerfile::parse_exposed_port(port_text);
                 if (!port) {
                     error_ = std::move(port.error());
                     return;

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "kelvo/builder/dockerfile/exposed_port.hpp"
 #include "kelvo/builder/dockerfile/parser.hpp"
-#include "kelvo/builder/dockerfile/port_spec.hpp"
 #include "kelvo/platform/log.hpp"
 #include "kelvo/platform/unicode_text.hpp"
 #include "parser_instructions.hpp"
@@ -34,17 +34,17 @@ Converted convert_volume(const std::string& argument) {
     return Instruction{Instruction::Volume{split_white_space(argument)}};
 }
 
-// Specs with a variable are judged once it is expanded.
+// Ports with a variable are judged once it is expanded.
 Converted convert_expose(const std::string& argument) {
-    auto specs = split_white_space(argument);
-    for (const auto& spec : specs) {
-        if (spec.find('$') == std::string::npos) {
-            if (auto port = parse_port_spec(spec); !port) {
+    auto ports_written = split_white_space(argument);
+    for (const auto& port_text : ports_written) {
+        if (port_text.find('$') == std::string::npos) {
+            if (auto port = parse_exposed_port(port_text); !port) {
                 return std::unexpected(std::move(port.error()));
             }
         }
     }
-    return Instruction{Instruction::Expose{std::move(specs)}};
+    return Instruction{Instruction::Expose{std::move(ports_written)}};
 }
 
 }  // namespace

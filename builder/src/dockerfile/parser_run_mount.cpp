@@ -25,15 +25,15 @@ struct Option {
     std::optional<std::string_view> value;  // none for a bare switch
 };
 
-std::vector<Option> split_options(std::string_view spec) {
+std::vector<Option> split_options(std::string_view mount_text) {
     std::vector<Option> options;
     std::size_t begin = 0;
-    while (begin <= spec.size()) {
-        auto end = spec.find(',', begin);
+    while (begin <= mount_text.size()) {
+        auto end = mount_text.find(',', begin);
         if (end == std::string_view::npos) {
-            end = spec.size();
+            end = mount_text.size();
         }
-        const auto written = spec.substr(begin, end - begin);
+        const auto written = mount_text.substr(begin, end - begin);
         const auto equals = written.find('=');
         Option option{written, syntax::ascii_lower(written.substr(0, equals)), std::nullopt};
         if (equals != std::string_view::npos) {
@@ -310,8 +310,8 @@ Result<RunMount> read_mount(const std::vector<Option>& options, std::string_view
 
 }  // namespace
 
-Result<RunMount> read_run_mount(std::string_view spec) {
-    const auto options = split_options(spec);
+Result<RunMount> read_run_mount(std::string_view mount_text) {
+    const auto options = split_options(mount_text);
     std::string_view type = "bind";
     for (const auto& option : options) {
         if (option.key == "type") {

@@ -12,6 +12,6 @@ namespace kelvo::builder::dockerfile {
 // case. The type (bind unless given) decides which options count. An unknown type or option,
 // a bad value, or a bind, cache or tmpfs mount without a target is `InvalidInstruction` for
 // RUN. A bind mount is read-only unless "rw" is given.
-Result<RunMount> read_run_mount(std::string_view spec);
+Result<RunMount> read_run_mount(std::string_view mount_text);
 
 }  // namespace kelvo::builder::dockerfile

@@ -32,8 +32,8 @@ std::string conversion_error(const KImage& image) {
     return converted ? std::string() : converted.error().message();
 }
 
-Instruction expose(std::string spec) {
-    return Instruction::Expose{{std::move(spec)}};
+Instruction expose(std::string port) {
+    return Instruction::Expose{{std::move(port)}};
 }
 
 TEST(Converter, GlobalArgsAreSortedAndEmptyMeansNoDefault) {

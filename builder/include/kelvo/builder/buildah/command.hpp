@@ -30,7 +30,7 @@ struct BuildahCommand {
     static BuildahCommand run_shell(std::string container, std::string command);
     static BuildahCommand run_exec(std::string container, std::vector<std::string> argv);
     // A RUN with its history entry: "--env" per build argument, the network, one
-    // "--mount=<spec>" per mount ahead of the container, then the exec list or the shell-form
+    // "--mount=<options>" per mount ahead of the container, then the exec list or the shell-form
     // text behind `shell`.
     static BuildahCommand run(std::string container, const RunInstruction& run,
                               const std::vector<std::string>& shell, const StringMap& env);

@@ -126,8 +126,8 @@ struct Instruction {
         bool operator==(const Workdir&) const = default;
     };
     struct Expose {
-        // The port specs as written, in order: "8080", "53/udp", "${PORT}/tcp"; see
-        // port_spec.hpp.
+        // The ports as written, in order: "8080", "53/udp", "${PORT}/tcp"; see
+        // exposed_port.hpp.
         std::vector<std::string> value{};
         bool operator==(const Expose&) const = default;
     };

@@ -28,7 +28,7 @@ Result<Dockerfile> parse(std::string_view text);
 // stage. An unknown flag, mount type or option, a bad value, or a malformed COPY, ADD, SHELL,
 // EXPOSE, HEALTHCHECK or ONBUILD gives `InvalidInstruction`, the first one ending the
 // conversion. Unknown instructions, and ONBUILDs that trigger one, are logged as warnings and
-// skipped. EXPOSE specs without a variable must read as port_spec.hpp says.
+// skipped. EXPOSE ports without a variable must read as exposed_port.hpp says.
 //
 // A RUN whose command has heredocs stays a shell command: the command line followed by every
 // body and terminator line as written, for the shell to read the heredocs itself. A RUN that

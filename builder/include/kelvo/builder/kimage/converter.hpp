@@ -23,7 +23,7 @@ Result<Dockerfile> kimage_to_dockerfile(const KImage& image);
 // `run`, `copy`, `add`, `env`, `workdir` or `user`, the first one present.
 Result<Instruction> convert_step(const KStep& step);
 
-// One Expose per port; a port number is TCP, a text goes through parse_port_spec.
+// One Expose per port; a port number is TCP, a text goes through parse_exposed_port.
 Result<std::vector<Instruction>> expose_instructions(const KExpose& expose);
 
 // A Check whose `interval`, `timeout` and `start_period` are read by parse_duration.

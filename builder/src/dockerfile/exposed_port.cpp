@@ -1,6 +1,6 @@
-// Reading the port specs of EXPOSE and of a KImagefile's `expose` list.
+// Reading the ports of EXPOSE and of a KImagefile's `expose` list.
 
-#include "kelvo/builder/dockerfile/port_spec.hpp"
+#include "kelvo/builder/dockerfile/exposed_port.hpp"
 
 #include <fmt/format.h>
 
@@ -37,22 +37,22 @@ std::unexpected<BuildError> invalid(std::string reason) {
 
 }  // namespace
 
-Result<PortSpec> parse_port_spec(std::string_view spec) {
-    const auto slash = spec.find('/');
-    const auto number = spec.substr(0, slash);
+Result<ExposedPort> parse_exposed_port(std::string_view port_text) {
+    const auto slash = port_text.find('/');
+    const auto number = port_text.substr(0, slash);
     const auto port = port_number(number);
     if (!port) {
         return invalid(fmt::format("Invalid port number: {}", number));
     }
     if (slash == std::string_view::npos) {
-        return PortSpec{*port, ExposeProtocol::Tcp};
+        return ExposedPort{*port, ExposeProtocol::Tcp};
     }
-    const auto protocol = spec.substr(slash + 1);
+    const auto protocol = port_text.substr(slash + 1);
     if (equals_ignoring_ascii_case(protocol, "tcp")) {
-        return PortSpec{*port, ExposeProtocol::Tcp};
+        return ExposedPort{*port, ExposeProtocol::Tcp};
     }
     if (equals_ignoring_ascii_case(protocol, "udp")) {
-        return PortSpec{*port, ExposeProtocol::Udp};
+        return ExposedPort{*port, ExposeProtocol::Udp};
     }
     return invalid(fmt::format("Invalid protocol: {}", protocol));
 }

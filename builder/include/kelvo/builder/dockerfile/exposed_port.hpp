@@ -11,10 +11,10 @@ namespace kelvo::builder {
 
 enum class ExposeProtocol { Tcp, Udp };
 
-struct PortSpec {
+struct ExposedPort {
     std::uint16_t port = 0;
     ExposeProtocol protocol = ExposeProtocol::Tcp;
-    bool operator==(const PortSpec&) const = default;
+    bool operator==(const ExposedPort&) const = default;
 };
 
 }  // namespace kelvo::builder
@@ -25,6 +25,6 @@ namespace kelvo::builder::dockerfile {
 // leading "+". The protocol after the "/" is "tcp" or "udp" in any letter case; without a "/"
 // it is TCP. Variables must already be expanded. Fails as `InvalidInstruction` for EXPOSE:
 // "Invalid port number: <the part before the />" or "Invalid protocol: <the part after it>".
-Result<PortSpec> parse_port_spec(std::string_view spec);
+Result<ExposedPort> parse_exposed_port(std::string_view port_text);
 
 }  // namespace kelvo::builder::dockerfile
