@@ -35,7 +35,8 @@ BuildProgress& model_with_output(std::size_t lines) {
         progress.apply_event(kelvo::builder::InstructionStarted{
             .stage = 0,
             .index = i,
-            .instruction = "Run(RunInstruction { command: Shell(\"npm ci\") })"});
+            .instruction = {},
+            .text = "Run(RunInstruction { command: Shell(\"npm ci\") })"});
         progress.apply_event(
             kelvo::builder::InstructionComplete{.stage = 0, .index = i, .cached = false});
     }

@@ -26,7 +26,8 @@ TEST_F(BuildWizardIntake, TakesWhatIsWaitingAndKeepsFollowingALiveBuild) {
     EXPECT_EQ(wizard_.step, BuildStep::Build);
 
     send(StageStarted{.index = 0, .name = "app", .base_image = "alpine"});
-    send(InstructionStarted{.stage = 0, .index = 0, .instruction = "Workdir(\"/app\")"});
+    send(
+        InstructionStarted{.stage = 0, .index = 0, .instruction = {}, .text = "Workdir(\"/app\")"});
     wizard_.intake_events();
     send(InstructionComplete{.stage = 0, .index = 0});
     send(Output{.line = "out", .is_stderr = true});

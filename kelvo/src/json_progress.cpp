@@ -10,7 +10,16 @@ std::string format_json_event(const builder::BuildEvent& event) {
     const nlohmann::json object = std::visit(
         [](const auto& e) -> nlohmann::json {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, builder::StageStarted>) {
+            if constexpr (std::is_same_v<E, builder::BuildPlanned>) {
+                nlohmann::json stages = nlohmann::json::array();
+                for (const builder::PlannedStage& stage : e.stages) {
+                    stages.push_back(
+                        {{"name", stage.name ? nlohmann::json(*stage.name) : nlohmann::json()},
+                         {"base_image", stage.base_image},
+                         {"instructions", stage.instructions}});
+                }
+                return {{"event", "build_planned"}, {"stages", std::move(stages)}};
+            } else if constexpr (std::is_same_v<E, builder::StageStarted>) {
                 return {{"event", "stage_started"},
                         {"stage", e.index},
                         {"name", e.name ? nlohmann::json(*e.name) : nlohmann::json()},
@@ -19,7 +28,8 @@ std::string format_json_event(const builder::BuildEvent& event) {
                 return {{"event", "instruction_started"},
                         {"stage", e.stage},
                         {"index", e.index},
-                        {"instruction", e.instruction}};
+                        {"instruction", e.text},
+                        {"summary", e.instruction}};
             } else if constexpr (std::is_same_v<E, builder::Output>) {
                 return {{"event", "output"},
                         {"line", e.line},

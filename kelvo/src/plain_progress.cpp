@@ -12,27 +12,42 @@ std::string PlainProgress::format(const builder::BuildEvent& event, Clock::time_
     return std::visit(
         [&](const auto& e) -> std::string {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, builder::StageStarted>) {
+            if constexpr (std::is_same_v<E, builder::BuildPlanned>) {
+                planned_ = e.stages;
+                return {};
+            } else if constexpr (std::is_same_v<E, builder::StageStarted>) {
                 stage_start_ = now;
-                return fmt::format("[{}] FROM {}{}\n", e.index + 1, e.base_image,
+                return fmt::format("{} FROM {}{}\n", stage_mark(e.index), e.base_image,
                                    e.name ? " AS " + *e.name : std::string());
             } else if constexpr (std::is_same_v<E, builder::InstructionStarted>) {
                 instruction_start_ = now;
-                return fmt::format("[{}] STEP {}: {}\n", e.stage + 1, e.index + 1, e.instruction);
+                return fmt::format("{} {}: {}\n", stage_mark(e.stage), step_mark(e.stage, e.index),
+                                   e.text);
             } else if constexpr (std::is_same_v<E, builder::Output>) {
                 return e.line + "\n";
             } else if constexpr (std::is_same_v<E, builder::InstructionComplete>) {
-                return fmt::format("[{}] STEP {}: {} in {}\n", e.stage + 1, e.index + 1,
-                                   e.cached ? "cached" : "done",
+                return fmt::format("{} {}: {} in {}\n", stage_mark(e.stage),
+                                   step_mark(e.stage, e.index), e.cached ? "cached" : "done",
                                    format_elapsed(now - instruction_start_));
             } else if constexpr (std::is_same_v<E, builder::StageComplete>) {
-                return fmt::format("[{}] stage done in {}\n", e.index + 1,
+                return fmt::format("{} stage done in {}\n", stage_mark(e.index),
                                    format_elapsed(now - stage_start_));
             } else {
                 return {};
             }
         },
         event);
+}
+
+std::string PlainProgress::stage_mark(std::size_t stage) const {
+    return planned_.empty() ? fmt::format("[{}]", stage + 1)
+                            : fmt::format("[{}/{}]", stage + 1, planned_.size());
+}
+
+std::string PlainProgress::step_mark(std::size_t stage, std::size_t index) const {
+    return stage < planned_.size()
+               ? fmt::format("STEP {}/{}", index + 1, planned_[stage].instructions)
+               : fmt::format("STEP {}", index + 1);
 }
 
 std::string format_elapsed(Clock::duration elapsed) {

@@ -7,6 +7,7 @@
 #include <kelvo/builder/events.hpp>
 #include <kelvo/builder/image_builder.hpp>
 #include <string>
+#include <vector>
 
 namespace kelvo::tool {
 
@@ -19,6 +20,12 @@ class PlainProgress {
     std::string format(const builder::BuildEvent& event, Clock::time_point now);
 
   private:
+    // "[2/3]" once the plan is known, "[2]" before.
+    std::string stage_mark(std::size_t stage) const;
+    // "STEP 4/6", or "STEP 4" for a stage the plan does not hold.
+    std::string step_mark(std::size_t stage, std::size_t index) const;
+
+    std::vector<builder::PlannedStage> planned_;
     Clock::time_point stage_start_{};
     Clock::time_point instruction_start_{};
 };

@@ -17,11 +17,20 @@ TEST(PlainProgress, PrintsStartsOutputAndEndsWithTheirElapsedTime) {
     PlainProgress progress;
     const Clock::time_point start{};
     const std::vector<std::pair<Clock::duration, BuildEvent>> events = {
+        {0ms,
+         builder::BuildPlanned{
+             .stages = {{.name = "a", .base_image = "x", .instructions = 2},
+                        {.name = "builder", .base_image = "base:1", .instructions = 6},
+                        {.name = {}, .base_image = "y", .instructions = 1}}}},
         {0ms, builder::StageStarted{.index = 1, .name = "builder", .base_image = "base:1"}},
-        {100ms, builder::InstructionStarted{.stage = 1, .index = 3, .instruction = "RUN make"}},
+        {100ms,
+         builder::InstructionStarted{
+             .stage = 1, .index = 3, .instruction = "Run(…)", .text = "RUN make"}},
         {200ms, builder::Output{.line = "compiling", .is_stderr = false}},
         {1350ms, builder::InstructionComplete{.stage = 1, .index = 3, .cached = false}},
-        {1400ms, builder::InstructionStarted{.stage = 1, .index = 4, .instruction = "ENV A=1"}},
+        {1400ms,
+         builder::InstructionStarted{
+             .stage = 1, .index = 4, .instruction = "Env(…)", .text = "ENV A=1"}},
         {1400ms, builder::InstructionComplete{.stage = 1, .index = 4, .cached = true}},
         {2000ms, builder::StageComplete{.index = 1}},
         {2100ms, builder::BuildComplete{.image_id = "abc"}},
@@ -31,13 +40,13 @@ TEST(PlainProgress, PrintsStartsOutputAndEndsWithTheirElapsedTime) {
         text += progress.format(event, start + offset);
     }
     EXPECT_EQ(text,
-              "[2] FROM base:1 AS builder\n"
-              "[2] STEP 4: RUN make\n"
+              "[2/3] FROM base:1 AS builder\n"
+              "[2/3] STEP 4/6: RUN make\n"
               "compiling\n"
-              "[2] STEP 4: done in 1.2s\n"
-              "[2] STEP 5: ENV A=1\n"
-              "[2] STEP 5: cached in 0.0s\n"
-              "[2] stage done in 2.0s\n");
+              "[2/3] STEP 4/6: done in 1.2s\n"
+              "[2/3] STEP 5/6: ENV A=1\n"
+              "[2/3] STEP 5/6: cached in 0.0s\n"
+              "[2/3] stage done in 2.0s\n");
 }
 
 TEST(PlainProgress, SummaryNamesTheImageTagsAndTotalTime) {
@@ -49,9 +58,12 @@ TEST(PlainProgress, SummaryNamesTheImageTagsAndTotalTime) {
 
 TEST(JsonProgress, EveryEventIsOneLineOfJsonNamingItsKind) {
     const std::vector<std::pair<BuildEvent, std::string>> cases = {
+        {builder::BuildPlanned{.stages = {{.name = {}, .base_image = "b", .instructions = 3}}},
+         "build_planned"},
         {builder::StageStarted{.index = 0, .name = std::nullopt, .base_image = "b"},
          "stage_started"},
-        {builder::InstructionStarted{.stage = 0, .index = 2, .instruction = "RUN \"x\"\n"},
+        {builder::InstructionStarted{
+             .stage = 0, .index = 2, .instruction = {}, .text = "RUN \"x\"\n"},
          "instruction_started"},
         {builder::Output{.line = "bad \xff byte", .is_stderr = true}, "output"},
         {builder::InstructionComplete{.stage = 0, .index = 2, .cached = true},
@@ -67,9 +79,10 @@ TEST(JsonProgress, EveryEventIsOneLineOfJsonNamingItsKind) {
         const auto parsed = nlohmann::json::parse(line);
         EXPECT_EQ(parsed.at("event"), kind);
     }
-    const auto instruction = nlohmann::json::parse(format_json_event(
-        builder::InstructionStarted{.stage = 1, .index = 2, .instruction = "RUN \"x\"\n"}));
+    const auto instruction = nlohmann::json::parse(format_json_event(builder::InstructionStarted{
+        .stage = 1, .index = 2, .instruction = "Run(…)", .text = "RUN \"x\"\n"}));
     EXPECT_EQ(instruction.at("instruction"), "RUN \"x\"\n");
+    EXPECT_EQ(instruction.at("summary"), "Run(…)");
     EXPECT_EQ(instruction.at("stage"), 1);
     EXPECT_EQ(instruction.at("index"), 2);
 }

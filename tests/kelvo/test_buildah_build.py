@@ -90,18 +90,18 @@ class Build(unittest.TestCase):
         lines = result.stdout.splitlines()
         base = f"localhost/{BASE_IMAGE}"
         expected_in_order = [
-            f"[1] FROM {base} AS builder",
-            # The instruction as the library summarises it.
-            re.compile(r"\[1\] STEP 1: .*echo built > /artifact && echo compiling.*"),
+            f"[1/2] FROM {base} AS builder",
+            "[1/2] STEP 1/1: RUN echo built > /artifact && echo compiling",
             "compiling",
-            re.compile(r"\[1\] STEP 1: done in \d+\.\ds"),
-            re.compile(r"\[1\] stage done in \d+\.\ds"),
-            f"[2] FROM {base}",
-            re.compile(r"\[2\] STEP 1: .*GREETING.*"),
-            re.compile(r"\[2\] STEP 2: .*/artifact.*"),
+            re.compile(r"\[1/2\] STEP 1/1: done in \d+\.\ds"),
+            re.compile(r"\[1/2\] stage done in \d+\.\ds"),
+            f"[2/2] FROM {base}",
+            "[2/2] STEP 1/3: ARG GREETING",
+            "[2/2] STEP 2/3: COPY --from=builder /artifact /artifact",
+            '[2/2] STEP 3/3: RUN echo "greeting=$GREETING" && cat /artifact',
             "greeting=from-the-environment",
             "built",
-            re.compile(r"\[2\] STEP 3: done in \d+\.\ds"),
+            re.compile(r"\[2/2\] STEP 3/3: done in \d+\.\ds"),
             f"Image: {image_id(tag)}",
             f"Tags: {tag}",
             re.compile(r"Total time: \d+\.\ds"),
@@ -122,7 +122,10 @@ class Build(unittest.TestCase):
                             "GREETING=hi", self.context(TWO_STAGES))
         self.assertEqual(result.returncode, 0, result.stderr)
         events = [json.loads(line) for line in result.stdout.splitlines()]
-        self.assertEqual(events[0]["event"], "stage_started")
+        self.assertEqual(events[0], {"event": "build_planned", "stages": [
+            {"name": "builder", "base_image": f"localhost/{BASE_IMAGE}", "instructions": 1},
+            {"name": None, "base_image": f"localhost/{BASE_IMAGE}", "instructions": 3}]})
+        self.assertEqual(events[1]["event"], "stage_started")
         self.assertEqual(events[-1], {"event": "build_complete", "image_id": image_id(tag)})
         started = [(e["stage"], e["index"]) for e in events
                    if e["event"] == "instruction_started"]
@@ -167,7 +170,7 @@ class Build(unittest.TestCase):
                         stdout=out, stderr=subprocess.PIPE, text=True, env=ENV,
                         stdin=subprocess.DEVNULL)
                     deadline = time.monotonic() + BUILD_TIMEOUT
-                    while "[1] STEP 1: " not in (out.seek(0) or out.read()):
+                    while "[1/1] STEP 1/1: " not in (out.seek(0) or out.read()):
                         self.assertLess(time.monotonic(), deadline)
                         if process.poll() is not None:
                             self.fail(f"ended before the step: {process.communicate()[1]}")

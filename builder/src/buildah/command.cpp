@@ -107,7 +107,7 @@ BuildahCommand BuildahCommand::run(std::string container, const RunInstruction& 
 BuildahCommand BuildahCommand::copy(std::string container, const CopyInstruction& copy,
                                     const std::filesystem::path& context,
                                     const std::optional<std::filesystem::path>& ignore_file) {
-    BuildahCommand command{.args = {"copy", "--add-history"}};
+    BuildahCommand command{.args = {"copy", "--quiet", "--add-history"}};
     add_option(command.args, "--from", copy.from);
     add_option(command.args, "--chown", copy.chown);
     add_option(command.args, "--chmod", copy.chmod);
@@ -125,7 +125,7 @@ BuildahCommand BuildahCommand::copy(std::string container, const CopyInstruction
 BuildahCommand BuildahCommand::add(std::string container, const AddInstruction& add,
                                    const std::filesystem::path& context,
                                    const std::optional<std::filesystem::path>& ignore_file) {
-    BuildahCommand command{.args = {"add", "--add-history"}};
+    BuildahCommand command{.args = {"add", "--quiet", "--add-history"}};
     add_option(command.args, "--chown", add.chown);
     add_option(command.args, "--chmod", add.chmod);
     add_context_sources(command.args, std::move(container), add.sources, context, ignore_file);

@@ -11,6 +11,13 @@ namespace kelvo::builder {
 
 Result<std::string> BuildRun::build_image(const BuildPlan& plan) {
     const std::span<const Stage> stages = plan.stages;
+    BuildPlanned planned;
+    for (const Stage& stage : stages) {
+        planned.stages.push_back(PlannedStage{.name = stage.name,
+                                              .base_image = written_base(stage),
+                                              .instructions = stage.instructions.size()});
+    }
+    send_event(options_.event_sender, std::move(planned));
     for (std::size_t position = 0; position < stages.size(); ++position) {
         if (auto done = run_stage(plan, stages[position], position, position + 1 == stages.size());
             !done) {

@@ -29,6 +29,9 @@ struct BuildPlan {
     std::optional<std::filesystem::path> ignore_file;
 };
 
+// The FROM image as the build file writes it.
+std::string written_base(const Stage& stage);
+
 class BuildRun {
   public:
     BuildRun(const buildah::BuildahExecutor& executor, BuildOptions& options, BuildScratch& scratch,

@@ -83,6 +83,9 @@ class Planner {
 
     // The image of a stage of this build, when `reference` names one built already.
     std::optional<std::string> stage_image(const std::string& reference) const {
+        if (inputs_.substitute_only) {
+            return std::nullopt;
+        }
         const auto found = inputs_.built.images.find(reference);
         return found == inputs_.built.images.end() ? std::nullopt : std::optional(found->second);
     }
@@ -139,7 +142,7 @@ class Planner {
 
     void apply(Instruction::Workdir& workdir) {
         word(workdir.value);
-        if (!error_) {
+        if (!error_ && !inputs_.substitute_only) {
             workdir.value = join_workdir(inputs_.workdir, workdir.value);
         }
     }
@@ -193,7 +196,9 @@ class Planner {
             }
             return;
         }
-        bind.source = context_path(bind.source.value_or("."));
+        if (!inputs_.substitute_only) {
+            bind.source = context_path(bind.source.value_or("."));
+        }
     }
 
     void mount_values(RunMount::Cache& cache) {

@@ -18,6 +18,9 @@ struct PlanInputs {
     std::filesystem::path context;
     // The stage's working directory before the instruction.
     std::string workdir;
+    // Only the variables substituted, references and paths left as written: the step as a
+    // person reads it.
+    bool substitute_only = false;
 };
 
 // Substitutes variables where a Dockerfile allows them (not in RUN, CMD and ENTRYPOINT, whose

@@ -9,6 +9,7 @@
 #include "expansion_line.hpp"
 #include "image_names.hpp"
 #include "kelvo/builder/dockerfile/summary.hpp"
+#include "kelvo/builder/dockerfile/written_form.hpp"
 #include "log_target.hpp"
 #include "mount_points.hpp"
 #include "planned_instruction.hpp"
@@ -82,13 +83,15 @@ std::string_view keyword(const Instruction& instruction) {
 
 }  // namespace
 
+std::string written_base(const Stage& stage) {
+    return stage.base_text.empty() ? stage.base_image.to_string() : stage.base_text;
+}
+
 Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
                                  bool last) {
-    send_event(options_.event_sender,
-               StageStarted{.index = position,
-                            .name = stage.name,
-                            .base_image = stage.base_text.empty() ? stage.base_image.to_string()
-                                                                  : stage.base_text});
+    send_event(
+        options_.event_sender,
+        StageStarted{.index = position, .name = stage.name, .base_image = written_base(stage)});
     auto container = create_container(plan, stage);
     if (!container) {
         return std::unexpected(at_line(std::move(container.error()), stage.line));
@@ -183,19 +186,30 @@ Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
 
 Result<void> BuildRun::run_instruction(const Instruction& instruction, StageState& state,
                                        std::size_t position, std::size_t index) {
-    send_event(options_.event_sender,
-               InstructionStarted{
-                   .stage = position, .index = index, .instruction = summary_text(instruction)});
+    const StringMap variables = state.scope.variables();
+    const PlanInputs inputs{.variables = variables,
+                            .built = built_,
+                            .context = options_.context,
+                            .workdir = state.workdir};
+    {
+        // The step shows with its values substituted; as written when they cannot be.
+        PlanInputs substitute_only = inputs;
+        substitute_only.substitute_only = true;
+        const auto shown = instruction.get_if<Instruction::Arg>() == nullptr
+                               ? plan_instruction(instruction, substitute_only)
+                               : Result<Instruction>(instruction);
+        send_event(options_.event_sender,
+                   InstructionStarted{.stage = position,
+                                      .index = index,
+                                      .instruction = summary_text(instruction),
+                                      .text = written_form(shown ? *shown : instruction)});
+    }
     if (const auto* arg = instruction.get_if<Instruction::Arg>()) {
         if (auto declared = state.scope.declare(arg->value); !declared) {
             return declared;
         }
     } else {
-        const StringMap variables = state.scope.variables();
-        auto planned = plan_instruction(instruction, {.variables = variables,
-                                                      .built = built_,
-                                                      .context = options_.context,
-                                                      .workdir = state.workdir});
+        auto planned = plan_instruction(instruction, inputs);
         if (!planned) {
             return std::unexpected(std::move(planned.error()));
         }

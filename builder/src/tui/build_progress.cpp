@@ -1,5 +1,6 @@
 #include "kelvo/builder/tui/build_progress.hpp"
 
+#include <algorithm>
 #include <kelvo/platform/log.hpp>
 #include <type_traits>
 #include <utility>
@@ -40,19 +41,29 @@ void BuildProgress::apply_event(BuildEvent event) {
     std::visit(
         [this](auto&& e) {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, StageStarted>) {
+            if constexpr (std::is_same_v<E, BuildPlanned>) {
+                stages.clear();
+                for (PlannedStage& planned : e.stages) {
+                    stages.push_back(
+                        StageProgress{.base_image = std::move(planned.base_image),
+                                      .name = std::move(planned.name),
+                                      .instructions = std::vector<InstructionProgress>(
+                                          std::min(planned.instructions, max_placeholders)),
+                                      .complete = false});
+                }
+            } else if constexpr (std::is_same_v<E, StageStarted>) {
                 if (reach(stages, e.index, "stage")) {
-                    stages[e.index] = StageProgress{.base_image = std::move(e.base_image),
-                                                    .name = std::move(e.name),
-                                                    .instructions = {},
-                                                    .complete = false};
+                    StageProgress& stage = stages[e.index];
+                    stage.base_image = std::move(e.base_image);
+                    stage.name = std::move(e.name);
+                    stage.complete = false;
                     current_stage = e.index;
                 }
             } else if constexpr (std::is_same_v<E, InstructionStarted>) {
                 if (e.stage < stages.size() &&
                     reach(stages[e.stage].instructions, e.index, "instruction")) {
                     stages[e.stage].instructions[e.index] = InstructionProgress{
-                        .text = std::move(e.instruction), .status = InstructionStatus::Running};
+                        .text = std::move(e.text), .status = InstructionStatus::Running};
                     current_instruction = e.index;
                 }
             } else if constexpr (std::is_same_v<E, Output>) {

@@ -102,13 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CopyAndAdd, ReadSourcesFromTheBuildContext) {
     const CopyInstruction plain{.sources = {"a.txt", "src/"}, .destination = "/app/"};
     EXPECT_EQ(BuildahCommand::copy("c1", plain, "/ctx", "/ctx/.dockerignore").args,
-              (Argv{"copy", "--add-history", "--contextdir", "/ctx", "--ignorefile",
+              (Argv{"copy", "--quiet", "--add-history", "--contextdir", "/ctx", "--ignorefile",
                     "/ctx/.dockerignore", "c1", "/ctx/a.txt", "/ctx/src/", "/app/"}));
 
     const CopyInstruction owned{
         .sources = {"/abs/x", "y"}, .destination = ".", .chown = "1000:1000", .chmod = "0644"};
     EXPECT_EQ(BuildahCommand::copy("c1", owned, "/ctx/").args,
-              (Argv{"copy", "--add-history", "--chown", "1000:1000", "--chmod", "0644",
+              (Argv{"copy", "--quiet", "--add-history", "--chown", "1000:1000", "--chmod", "0644",
                     "--contextdir", "/ctx/", "c1", "/ctx/abs/x", "/ctx/y", "."}));
 
     const AddInstruction add{
@@ -118,9 +118,9 @@ TEST(CopyAndAdd, ReadSourcesFromTheBuildContext) {
         .checksum = "sha256:00",
         .keep_git_dir = true};
     EXPECT_EQ(BuildahCommand::add("c1", add, "/ctx").args,
-              (Argv{"add", "--add-history", "--chown", "app", "--contextdir", "/ctx", "c1",
-                    "https://example.com/a.tgz", "http://h/b", "git@host:r.git", "/ctx/local.tar",
-                    "/opt"}));
+              (Argv{"add", "--quiet", "--add-history", "--chown", "app", "--contextdir", "/ctx",
+                    "c1", "https://example.com/a.tgz", "http://h/b", "git@host:r.git",
+                    "/ctx/local.tar", "/opt"}));
 }
 
 TEST(CopyAndAdd, CopyFromAStageKeepsItsPaths) {
@@ -131,15 +131,16 @@ TEST(CopyAndAdd, CopyFromAStageKeepsItsPaths) {
                                .link = true,
                                .exclude = {"*.md"}};
     EXPECT_EQ(BuildahCommand::copy("c1", copy, "/ctx").args,
-              (Argv{"copy", "--add-history", "--from", "kelvo-build-stage-builder", "--chmod",
-                    "755", "c1", "/out/app", "lib", "/usr/bin/"}));
+              (Argv{"copy", "--quiet", "--add-history", "--from", "kelvo-build-stage-builder",
+                    "--chmod", "755", "c1", "/out/app", "lib", "/usr/bin/"}));
 }
 
 TEST(CopyAndAdd, RelativeContextIsMadeAbsolute) {
     const CopyInstruction copy{.sources = {"a"}, .destination = "/"};
     const std::string root = (std::filesystem::current_path() / "ctx").string();
-    EXPECT_EQ(BuildahCommand::copy("c1", copy, "ctx").args,
-              (Argv{"copy", "--add-history", "--contextdir", root, "c1", root + "/a", "/"}));
+    EXPECT_EQ(
+        BuildahCommand::copy("c1", copy, "ctx").args,
+        (Argv{"copy", "--quiet", "--add-history", "--contextdir", root, "c1", root + "/a", "/"}));
 }
 
 struct LineCase {

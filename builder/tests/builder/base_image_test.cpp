@@ -29,7 +29,7 @@ TEST_P(BaseImage, IsResolvedForBuildahFrom) {
     ASSERT_TRUE(record.result) << record.result.error().message();
     ASSERT_GE(record.calls.size(), 2u);
     EXPECT_EQ(record.calls[1], (test_support::Argv{"from", c.handed_to_buildah}));
-    EXPECT_EQ(record.events.front(), "StageStarted 0 - " + c.written);
+    EXPECT_EQ(record.events.at(1), "StageStarted 0 - " + c.written);
 }
 
 const std::string kDigest = "sha256:" + std::string(64, 'a');

@@ -25,10 +25,19 @@ inline ImageBuilder unchanged(ImageBuilder builder) {
     return builder;
 }
 
-// "StageStarted 0 builder alpine", "Output err: boom", "BuildComplete abc", ...
+// "BuildPlanned builder=2 -=1", "StageStarted 0 builder alpine", "Output err: boom", "BuildComplete
+// abc", ...
 inline std::string describe(const BuildEvent& event) {
     return std::visit(
         Overloaded{
+            [](const BuildPlanned& e) {
+                std::string text = "BuildPlanned";
+                for (const PlannedStage& stage : e.stages) {
+                    text +=
+                        " " + stage.name.value_or("-") + "=" + std::to_string(stage.instructions);
+                }
+                return text;
+            },
             [](const StageStarted& e) {
                 return "StageStarted " + std::to_string(e.index) + " " + e.name.value_or("-") +
                        " " + e.base_image;

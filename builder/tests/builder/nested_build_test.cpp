@@ -41,9 +41,10 @@ TEST(NestedBuild, AStageDirectiveBuildsItsDirectoryFirstAndReportsNoEvents) {
                   {"rmi", "kelvo-build-stage-app:{id}"},
                   {"rmi", "kelvo-build-stage-deps:{id}"}}));
     // Only the outer build's own stages.
-    ASSERT_EQ(record.events.size(), 5u);
-    EXPECT_TRUE(record.events[0].starts_with("StageStarted 0 deps localhost/kelvo-build-dep-deps:"))
-        << record.events[0];
+    ASSERT_EQ(record.events.size(), 6u);
+    EXPECT_EQ(record.events[0], "BuildPlanned deps=0 app=0");
+    EXPECT_TRUE(record.events[1].starts_with("StageStarted 0 deps localhost/kelvo-build-dep-deps:"))
+        << record.events[1];
 }
 
 struct DirectiveCase {

@@ -96,7 +96,8 @@ PipelineCase target_case(std::string name, std::string target) {
         .calls = concat(kFirstStageCalls, {{"commit", "fake-container-1", "kelvo-build:{s}"},
                                            {"rm", "fake-container-1"},
                                            {"rmi", "kelvo-build-stage-builder:{id}"}}),
-        .events = concat(kFirstStageEvents, {"BuildComplete cafe01"}),
+        .events =
+            concat({"BuildPlanned builder=2"}, concat(kFirstStageEvents, {"BuildComplete cafe01"})),
         .outcome = "image cafe01, tags",
     };
 }
@@ -110,19 +111,20 @@ std::vector<PipelineCase> pipeline_cases() {
             .files = {{"Dockerfile", kTwoStages}},
             .configure = [](ImageBuilder b) { return std::move(b).tag("a:1").tag("b:2"); },
             .answers = {kMakeOutput},
-            .calls = concat(kFirstStageCalls,
-                            {{"rm", "fake-container-1"},
-                             {"from", "scratch"},
-                             {"inspect", "--type", "container", "fake-container-2"},
-                             {"copy", "--add-history", "--from", "kelvo-build-stage-builder:{id}",
-                              "fake-container-2", "/dist", "/dist"},
-                             {"commit", "fake-container-2", "a:1"},
-                             {"tag", "cafe01", "b:2"},
-                             {"rm", "fake-container-2"},
-                             // Recorded under its name and its index, removed once.
-                             {"rmi", "kelvo-build-stage-builder:{id}"}}),
+            .calls =
+                concat(kFirstStageCalls,
+                       {{"rm", "fake-container-1"},
+                        {"from", "scratch"},
+                        {"inspect", "--type", "container", "fake-container-2"},
+                        {"copy", "--quiet", "--add-history", "--from",
+                         "kelvo-build-stage-builder:{id}", "fake-container-2", "/dist", "/dist"},
+                        {"commit", "fake-container-2", "a:1"},
+                        {"tag", "cafe01", "b:2"},
+                        {"rm", "fake-container-2"},
+                        // Recorded under its name and its index, removed once.
+                        {"rmi", "kelvo-build-stage-builder:{id}"}}),
             .events =
-                concat(kFirstStageEvents,
+                concat(concat({"BuildPlanned builder=2 -=1"}, kFirstStageEvents),
                        {"StageStarted 1 - scratch", "InstructionStarted 1 0 " + kCopyFromBuilder,
                         "InstructionComplete 1 0", "StageComplete 1", "BuildComplete cafe01"}),
             .outcome = "image cafe01, tags a:1 b:2",
@@ -164,6 +166,7 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"rmi", "kelvo-build-stage-base:{id}"}},
             .events =
                 std::vector<std::string>{
+                    "BuildPlanned base=0 -=2",
                     "StageStarted 0 base scratch",
                     "StageComplete 0",
                     "StageStarted 1 - scratch",
@@ -185,7 +188,8 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"inspect", "--type", "container", "fake-container-1"},
                       {"commit", "fake-container-1", "kelvo-build-stage-base:{id}"},
                       {"rm", "fake-container-1"}},
-            .events = std::vector<std::string>{"StageStarted 0 base scratch"},
+            .events =
+                std::vector<std::string>{"BuildPlanned base=0 -=0", "StageStarted 0 base scratch"},
             .outcome = "Buildah execution failed: buildah commit fake-container-1 "
                        "kelvo-build-stage-base:{id} (exit code 125): no space left\n",
         },
@@ -208,7 +212,8 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"commit", "--format", "docker", "--squash", "fake-container-2", "app:1"},
                       {"rm", "fake-container-2"},
                       {"rmi", "kelvo-build-stage-base:{id}"}},
-            .events = std::vector<std::string>{"StageStarted 0 base scratch", "StageComplete 0",
+            .events = std::vector<std::string>{"BuildPlanned base=0 -=0",
+                                               "StageStarted 0 base scratch", "StageComplete 0",
                                                "StageStarted 1 - scratch", "StageComplete 1"},
             .outcome = "Buildah execution failed: buildah commit --format docker --squash "
                        "fake-container-2 app:1 (exit code 125): disk full\n",
@@ -224,7 +229,8 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"commit", "fake-container-1", "a:1"},
                       {"tag", "cafe01", "b:2"},
                       {"rm", "fake-container-1"}},
-            .events = std::vector<std::string>{"StageStarted 0 - scratch", "StageComplete 0"},
+            .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
+                                               "StageComplete 0"},
             .outcome = "Buildah execution failed: buildah tag cafe01 b:2 (exit code 1): bad tag\n",
         },
         {
@@ -234,7 +240,8 @@ std::vector<PipelineCase> pipeline_cases() {
             .configure = unchanged,
             .answers = {},
             .calls = {{"--version"}},
-            .events = std::vector<std::string>{"StageStarted 0 first second"},
+            .events = std::vector<std::string>{"BuildPlanned first=0 second=0",
+                                               "StageStarted 0 first second"},
             .outcome = "Stage 'second' not found in Dockerfile",
         },
         {
@@ -257,8 +264,8 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"rm", "fake-container-1"},
                       {"push", "--authfile", "{authfile}", "registry.example/app:1"},
                       {"push", "--authfile", "{authfile}", "registry.example/app:2"}},
-            .events = std::vector<std::string>{"StageStarted 0 - scratch", "StageComplete 0",
-                                               "BuildComplete cafe01"},
+            .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
+                                               "StageComplete 0", "BuildComplete cafe01"},
             .outcome = "image cafe01, tags registry.example/app:1 registry.example/app:2",
         },
         {
@@ -277,7 +284,8 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"rm", "fake-container-1"},
                       {"push", "r.example/a:1"},
                       {"push", "r.example/a:2"}},
-            .events = std::vector<std::string>{"StageStarted 0 - scratch", "StageComplete 0"},
+            .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
+                                               "StageComplete 0"},
             .outcome =
                 "Buildah execution failed: buildah push r.example/a:2 (exit code 1): denied\n",
         },
@@ -307,12 +315,13 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-2"},
                       // A stage's files are named from its root, whatever its WORKDIR.
-                      {"copy", "--add-history", "--from", "kelvo-build-stage-builder:{id}",
-                       "fake-container-2", "/dist", "/abs/x", "out/"},
-                      {"copy", "--add-history", "--from", "nginx:latest", "fake-container-2",
-                       "/etc/nginx", "/etc/nginx"},
-                      {"copy", "--add-history", "--contextdir", "{ctx}", "fake-container-2",
-                       "{ctx}/site.conf", "/etc/"},
+                      {"copy", "--quiet", "--add-history", "--from",
+                       "kelvo-build-stage-builder:{id}", "fake-container-2", "/dist", "/abs/x",
+                       "out/"},
+                      {"copy", "--quiet", "--add-history", "--from", "nginx:latest",
+                       "fake-container-2", "/etc/nginx", "/etc/nginx"},
+                      {"copy", "--quiet", "--add-history", "--contextdir", "{ctx}",
+                       "fake-container-2", "{ctx}/site.conf", "/etc/"},
                       {"commit", "fake-container-2", "kelvo-build:{s}"},
                       {"rm", "fake-container-2"},
                       {"rmi", "kelvo-build-stage-builder:{id}"}},
@@ -340,7 +349,8 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"rm", "fake-container-3"},
                       {"rmi", "kelvo-build-stage-1:{id}"},
                       {"rmi", "kelvo-build-stage-base:{id}"}},
-            .events = std::vector<std::string>{"StageStarted 0 base scratch", "StageComplete 0",
+            .events = std::vector<std::string>{"BuildPlanned base=0 -=0 -=0",
+                                               "StageStarted 0 base scratch", "StageComplete 0",
                                                "StageStarted 1 - base", "StageComplete 1",
                                                "StageStarted 2 - base:1", "StageComplete 2",
                                                "BuildComplete cafe01"},

@@ -56,17 +56,18 @@ void add_output(BuildProgress& progress, std::size_t lines) {
 // Stage 2 of 2 ("builder") running its second instruction, after three output lines.
 BuildProgress running_build() {
     BuildProgress progress;
-    apply(progress,
-          {StageStarted{.index = 0, .name = std::nullopt, .base_image = "golang:1.22"},
-           InstructionStarted{.stage = 0, .index = 0, .instruction = "User(\"go\")"},
-           InstructionComplete{.stage = 0, .index = 0, .cached = false}, StageComplete{.index = 0},
-           StageStarted{.index = 1, .name = "builder", .base_image = "node:20-alpine"},
-           InstructionStarted{.stage = 1, .index = 0, .instruction = "Workdir(\"/app\")"},
-           InstructionComplete{.stage = 1, .index = 0, .cached = true},
-           InstructionStarted{.stage = 1, .index = 1, .instruction = "Run(npm ci)"},
-           Output{.line = "added 12 packages", .is_stderr = false},
-           Output{.line = "npm warn deprecated glob@7", .is_stderr = true},
-           Output{.line = "done", .is_stderr = false}});
+    apply(
+        progress,
+        {StageStarted{.index = 0, .name = std::nullopt, .base_image = "golang:1.22"},
+         InstructionStarted{.stage = 0, .index = 0, .instruction = {}, .text = "User(\"go\")"},
+         InstructionComplete{.stage = 0, .index = 0, .cached = false}, StageComplete{.index = 0},
+         StageStarted{.index = 1, .name = "builder", .base_image = "node:20-alpine"},
+         InstructionStarted{.stage = 1, .index = 0, .instruction = {}, .text = "Workdir(\"/app\")"},
+         InstructionComplete{.stage = 1, .index = 0, .cached = true},
+         InstructionStarted{.stage = 1, .index = 1, .instruction = {}, .text = "Run(npm ci)"},
+         Output{.line = "added 12 packages", .is_stderr = false},
+         Output{.line = "npm warn deprecated glob@7", .is_stderr = true},
+         Output{.line = "done", .is_stderr = false}});
     return progress;
 }
 
@@ -206,7 +207,7 @@ TEST(BuildView, SqueezedViewKeepsEveryPartAndItsArea) {
     apply(progress, {StageStarted{.index = 0, .name = "app", .base_image = "alpine"}});
     for (std::size_t i = 0; i < 5; ++i) {
         progress.apply_event(InstructionStarted{
-            .stage = 0, .index = i, .instruction = "Step " + std::to_string(i + 1)});
+            .stage = 0, .index = i, .instruction = {}, .text = "Step " + std::to_string(i + 1)});
     }
     progress.current_instruction = 3;
     add_output(progress, 30);

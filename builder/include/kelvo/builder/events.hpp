@@ -7,8 +7,25 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace kelvo::builder {
+
+// One stage the build will run, in the order it runs them.
+struct PlannedStage {
+    std::optional<std::string> name;
+    std::string base_image;  // as written in the build file
+    std::size_t instructions = 0;
+    bool operator==(const PlannedStage&) const = default;
+};
+
+// The first event of a build that got as far as reading its file: every stage it will run,
+// so that a display knows the totals before the first stage starts. Stage positions in later
+// events index this list.
+struct BuildPlanned {
+    std::vector<PlannedStage> stages;
+    bool operator==(const BuildPlanned&) const = default;
+};
 
 struct StageStarted {
     std::size_t index = 0;
@@ -20,7 +37,10 @@ struct StageStarted {
 struct InstructionStarted {
     std::size_t stage = 0;
     std::size_t index = 0;
-    std::string instruction;  // the instruction's summary text
+    std::string instruction;  // the instruction's structural summary text, for logs
+    // The instruction as a Dockerfile writes it, on one line, variables substituted where the
+    // build substitutes them: "COPY --from=builder /app ./".
+    std::string text;
     bool operator==(const InstructionStarted&) const = default;
 };
 
@@ -52,8 +72,8 @@ struct BuildFailed {
     bool operator==(const BuildFailed&) const = default;
 };
 
-using BuildEvent = std::variant<StageStarted, InstructionStarted, Output, InstructionComplete,
-                                StageComplete, BuildComplete, BuildFailed>;
+using BuildEvent = std::variant<BuildPlanned, StageStarted, InstructionStarted, Output,
+                                InstructionComplete, StageComplete, BuildComplete, BuildFailed>;
 
 // The two ends of the unbounded event channel: a display keeps the receiver and hands a
 // sender to the build.
