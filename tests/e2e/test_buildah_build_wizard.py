@@ -123,10 +123,10 @@ class BuildWizard(E2ETest):
 
         s.wait_for(f"Stage 1/1: (localhost/{BASE_IMAGE})", BUILD_TIMEOUT)
         screen = s.wait_for("kelvo-first-output", BUILD_TIMEOUT)
-        self.assertIn("▶ Run(RunInstruction", screen)
-        # The total counts the instructions announced so far.
-        screen = s.wait_for("1/2 instructions", BUILD_TIMEOUT)
-        self.assertIn("✓ Run(RunInstruction", screen)
+        self.assertIn("▶ RUN echo kelvo-first-output", screen)
+        # The plan gives the total before the instructions start.
+        screen = s.wait_for("1/3 instructions", BUILD_TIMEOUT)
+        self.assertIn("✓ RUN echo kelvo-first-output", screen)
         s.wait_for("kelvo-second-output", BUILD_TIMEOUT)
         screen = s.wait_for("Build succeeded!", BUILD_TIMEOUT)
         self.assertIn(f"Tags:     {first}, {second}", screen)

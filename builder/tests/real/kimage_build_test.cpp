@@ -45,9 +45,10 @@ healthcheck:
         build([&](ImageBuilder b) { return std::move(b).tag(tag).format("docker"); });
     ASSERT_TRUE(record.result) << record.result.error().message();
 
-    // The first event is the outer build's: the nested one reports nothing.
-    ASSERT_FALSE(record.events.empty());
-    const auto* first = std::get_if<StageStarted>(&record.events.front());
+    // The events are the outer build's: the nested one reports nothing.
+    ASSERT_GE(record.events.size(), 2u);
+    ASSERT_TRUE(std::holds_alternative<BuildPlanned>(record.events[0]));
+    const auto* first = std::get_if<StageStarted>(&record.events[1]);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->base_image.starts_with("localhost/kelvo-build-dep-" + deps + ":"))
         << first->base_image;
