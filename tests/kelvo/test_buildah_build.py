@@ -6,16 +6,21 @@ the scenarios make are removed afterwards."""
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 KELVO = os.environ.get("KELVO", "kelvo")
 SOURCE_DIR = os.environ.get("KELVO_SOURCE_DIR",
                             os.path.dirname(os.path.dirname(os.path.dirname(__file__))))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
+from local_registry import LocalRegistry  # noqa: E402
+
 BUILD_TIMEOUT = 180
 RUN_ID = f"{os.getpid()}-{int(time.time())}"
 BASE_IMAGE = f"kelvo-build-base-{RUN_ID}"
@@ -47,7 +52,8 @@ def containers_from_base():
     return [line.split()[0] for line in out.splitlines() if BASE_IMAGE in line]
 
 
-class Build(unittest.TestCase):
+class BuildahCase(unittest.TestCase):
+    """Builds FROM a base image made for the class; removes what they made afterwards."""
     tags = []
 
     @classmethod
@@ -81,6 +87,10 @@ class Build(unittest.TestCase):
         return subprocess.run([KELVO, *args], capture_output=True, text=True,
                               env={**ENV, **(env or {})}, timeout=BUILD_TIMEOUT,
                               stdin=subprocess.DEVNULL)
+
+
+class Build(BuildahCase):
+    tags = []
 
     def test_a_two_stage_build_prints_its_steps_and_a_summary(self):
         tag = self.tag("plain")
@@ -186,6 +196,89 @@ class Build(unittest.TestCase):
                     sleeping = subprocess.run(["pgrep", "-f", "sleep 67"],
                                               capture_output=True, text=True)
                     self.assertEqual(sleeping.stdout, "")
+
+
+class CommandLineWatch:
+    """Reads every process's command line while a block runs; `seen` tells whether `secret`
+    was ever on one."""
+
+    def __init__(self, secret):
+        self.secret = secret.encode()
+        self.seen = []
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._watch)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        self.thread.join()
+        return False
+
+    def _watch(self):
+        while not self.done.is_set():
+            for pid in os.listdir("/proc"):
+                if not pid.isdigit():
+                    continue
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        line = f.read()
+                except OSError:
+                    continue
+                if self.secret in line:
+                    self.seen.append(line.replace(b"\0", b" ").decode(errors="replace"))
+            time.sleep(0.02)
+
+
+class Push(BuildahCase):
+    """`--push` to a real registry on 127.0.0.1, the password never on a command line."""
+    tags = []
+
+    def setUp(self):
+        self.registry = LocalRegistry(password=f"pw-{RUN_ID}-{os.urandom(4).hex()}")
+        self.registry.__enter__()
+        self.addCleanup(self.registry.__exit__, None, None, None)
+        self.env = self.registry.env()
+
+    def push(self, repository, *options, password_input=None):
+        pushed = f"{self.registry.host}/{repository}:1"
+        self.tags.append(pushed)
+        with CommandLineWatch(self.registry.password) as watch:
+            result = subprocess.run(
+                [KELVO, "build", "--progress", "plain", "-t", pushed, "--push", *options,
+                 self.context("FROM BASE\nRUN echo pushed > /pushed\n")],
+                input=password_input, capture_output=True, text=True,
+                env={**ENV, **self.env}, timeout=BUILD_TIMEOUT)
+        self.assertEqual(watch.seen, [])
+        self.assertNotIn(self.registry.password, result.stdout + result.stderr)
+        return result
+
+    def test_a_push_with_the_password_on_standard_input_lands(self):
+        repository = f"kelvo-stdin-{RUN_ID}"
+        result = self.push(repository, "--username", self.registry.user, "--password-stdin",
+                           password_input=self.registry.password + "\n")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.registry.tags(repository), ["1"])
+
+    def test_a_push_with_an_auth_file_lands(self):
+        repository = f"kelvo-authfile-{RUN_ID}"
+        auth_file = os.path.join(tempfile.mkdtemp(prefix="kelvo-auth-"), "auth.json")
+        self.addCleanup(shutil.rmtree, os.path.dirname(auth_file), True)
+        self.registry.write_auth_file(auth_file)
+        result = self.push(repository, "--authfile", auth_file)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.registry.tags(repository), ["1"])
+
+    def test_a_push_refused_for_bad_credentials_fails_with_the_reason(self):
+        repository = f"kelvo-refused-{RUN_ID}"
+        result = self.push(repository, "--username", self.registry.user, "--password-stdin",
+                           password_input="not-the-password\n")
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertTrue(result.stderr.startswith("error: "), result.stderr)
+        self.assertRegex(result.stderr, "(?i)unauthorized|authentication")
+        self.assertEqual(self.registry.tags(repository), [])
 
 
 if __name__ == "__main__":
