@@ -1,6 +1,7 @@
 #include "build_run.hpp"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -106,9 +107,10 @@ int run_build(const BuildRequest& request) {
         result = std::move(image_builder).build();
         finished = true;
     });
-    PlainProgress plain;
-    // Auto stays line-oriented, so it prints as plain does.
+    // Auto stays line-oriented: it prints as plain does, in colour on a terminal.
     const ProgressMode mode = request.progress;
+    PlainProgress plain(use_colour(mode == ProgressMode::Auto, isatty(STDOUT_FILENO) == 1,
+                                   std::getenv("NO_COLOR")));
     while (true) {
         // Read before draining, so every event sent before the build returned is printed.
         const bool done = finished;

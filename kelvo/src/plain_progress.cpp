@@ -7,6 +7,21 @@
 #include <variant>
 
 namespace kelvo::tool {
+namespace {
+
+constexpr std::string_view kStageStyle = "1;36";
+constexpr std::string_view kStepStyle = "1";
+constexpr std::string_view kDoneStyle = "32";
+
+}  // namespace
+
+bool use_colour(bool auto_mode, bool output_is_terminal, const char* no_color) {
+    return auto_mode && output_is_terminal && (no_color == nullptr || *no_color == '\0');
+}
+
+std::string PlainProgress::styled(std::string_view sgr, std::string text) const {
+    return colour_ ? fmt::format("\x1b[{}m{}\x1b[0m\n", sgr, text) : text + "\n";
+}
 
 std::string PlainProgress::format(const builder::BuildEvent& event, Clock::time_point now) {
     return std::visit(
@@ -17,21 +32,23 @@ std::string PlainProgress::format(const builder::BuildEvent& event, Clock::time_
                 return {};
             } else if constexpr (std::is_same_v<E, builder::StageStarted>) {
                 stage_start_ = now;
-                return fmt::format("{} FROM {}{}\n", stage_mark(e.index), e.base_image,
-                                   e.name ? " AS " + *e.name : std::string());
+                return styled(kStageStyle,
+                              fmt::format("{} FROM {}{}", stage_mark(e.index), e.base_image,
+                                          e.name ? " AS " + *e.name : std::string()));
             } else if constexpr (std::is_same_v<E, builder::InstructionStarted>) {
                 instruction_start_ = now;
-                return fmt::format("{} {}: {}\n", stage_mark(e.stage), step_mark(e.stage, e.index),
-                                   e.text);
+                return styled(kStepStyle, fmt::format("{} {}: {}", stage_mark(e.stage),
+                                                      step_mark(e.stage, e.index), e.text));
             } else if constexpr (std::is_same_v<E, builder::Output>) {
                 return e.line + "\n";
             } else if constexpr (std::is_same_v<E, builder::InstructionComplete>) {
-                return fmt::format("{} {}: {} in {}\n", stage_mark(e.stage),
-                                   step_mark(e.stage, e.index), e.cached ? "cached" : "done",
-                                   format_elapsed(now - instruction_start_));
+                return styled(kDoneStyle,
+                              fmt::format("{} {}: {} in {}", stage_mark(e.stage),
+                                          step_mark(e.stage, e.index), e.cached ? "cached" : "done",
+                                          format_elapsed(now - instruction_start_)));
             } else if constexpr (std::is_same_v<E, builder::StageComplete>) {
-                return fmt::format("{} stage done in {}\n", stage_mark(e.index),
-                                   format_elapsed(now - stage_start_));
+                return styled(kDoneStyle, fmt::format("{} stage done in {}", stage_mark(e.index),
+                                                      format_elapsed(now - stage_start_)));
             } else {
                 return {};
             }

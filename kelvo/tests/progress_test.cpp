@@ -49,6 +49,42 @@ TEST(PlainProgress, PrintsStartsOutputAndEndsWithTheirElapsedTime) {
               "[2/3] stage done in 2.0s\n");
 }
 
+TEST(PlainProgress, ColoursStepLinesButNotTheCommandsOutput) {
+    PlainProgress progress(true);
+    const Clock::time_point start{};
+    EXPECT_EQ(
+        progress.format(builder::StageStarted{.index = 0, .name = {}, .base_image = "b"}, start),
+        "\x1b[1;36m[1] FROM b\x1b[0m\n");
+    EXPECT_EQ(progress.format(
+                  builder::InstructionStarted{
+                      .stage = 0, .index = 0, .instruction = {}, .text = "RUN make"},
+                  start),
+              "\x1b[1m[1] STEP 1: RUN make\x1b[0m\n");
+    EXPECT_EQ(
+        progress.format(builder::Output{.line = "\x1b[31mred\x1b[0m", .is_stderr = true}, start),
+        "\x1b[31mred\x1b[0m\n");
+    EXPECT_EQ(progress.format(builder::InstructionComplete{.stage = 0, .index = 0, .cached = false},
+                              start),
+              "\x1b[32m[1] STEP 1: done in 0.0s\x1b[0m\n");
+}
+
+TEST(PlainProgress, ColourOnlyForAutoOnATerminalWithoutNoColor) {
+    struct Case {
+        bool auto_mode;
+        bool terminal;
+        const char* no_color;
+        bool colour;
+    };
+    const Case cases[] = {
+        {true, true, nullptr, true},   {true, true, "", true},        {true, true, "1", false},
+        {true, false, nullptr, false}, {false, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(use_colour(c.auto_mode, c.terminal, c.no_color), c.colour)
+            << c.auto_mode << c.terminal << (c.no_color ? c.no_color : "unset");
+    }
+}
+
 TEST(PlainProgress, SummaryNamesTheImageTagsAndTotalTime) {
     EXPECT_EQ(format_summary({.image_id = "f00d", .tags = {"a:1", "b:2"}, .build_time_ms = 61234}),
               "Image: f00d\nTags: a:1, b:2\nTotal time: 61.2s\n");

@@ -145,6 +145,22 @@ class Build(BuildahCase):
         self.assertEqual(completed, started)
         self.assertIn({"event": "output", "line": "greeting=hi", "stream": "stdout"}, events)
 
+    def test_on_a_terminal_auto_colours_the_steps_unless_no_color_is_set(self):
+        context = self.context("FROM BASE\nRUN echo coloured\n")
+        for no_color, coloured in (("", True), ("1", False)):
+            with self.subTest(no_color=no_color):
+                # `script` gives kelvo a terminal as its standard output.
+                command = " ".join([KELVO, "build", "-t", self.tag("terminal"), context])
+                result = subprocess.run(["script", "-qec", command, "/dev/null"],
+                                        capture_output=True, text=True,
+                                        env={**ENV, "NO_COLOR": no_color},
+                                        timeout=BUILD_TIMEOUT, stdin=subprocess.DEVNULL)
+                self.assertEqual(result.returncode, 0, result.stdout)
+                self.assertIn("coloured", result.stdout)
+                self.assertEqual("\x1b[1m[1/1] STEP 1/1: RUN echo coloured" in result.stdout,
+                                 coloured, result.stdout)
+                self.assertEqual("\x1b[" in result.stdout, coloured, result.stdout)
+
     def test_a_failing_run_exits_one_with_the_error_on_standard_error(self):
         result = self.kelvo("build", "--progress", "plain", "-t", self.tag("failing"),
                             self.context("FROM BASE\nRUN echo about to fail && exit 3\n"))
