@@ -2,6 +2,8 @@
 // context and isolation, alternating which goes first, five runs each. kelvo starts one
 // buildah process per step, so what it adds is those start-ups and its own work between them;
 // the second figure is that own work (its CPU time, children excluded) against its wall time.
+// The `kelvo` program (named by $KELVO) builds the same file as a third side, as scripts run it:
+// a process of its own, plain progress thrown away.
 
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -11,6 +13,7 @@
 #include <expected>
 #include <filesystem>
 #include <kelvo/builder/image_builder.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,11 +148,30 @@ std::expected<double, std::string> build_with_bud(const std::filesystem::path& c
     return wall;
 }
 
+// The program, as a script runs it; nothing when $KELVO does not name it.
+std::expected<std::optional<double>, std::string> build_with_program(
+    const std::filesystem::path& context, const std::string& tag) {
+    const char* program = ::getenv("KELVO");
+    if (program == nullptr || *program == '\0') {
+        return std::nullopt;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto built = kelvo::bench::run_discarding_output(
+        program, {"build", "--progress", "plain", "-f", (context / "Dockerfile").string(), "-t",
+                  tag, context.string()});
+    const double wall = kelvo::bench::seconds_since(start);
+    if (!built.succeeded()) {
+        return std::unexpected("kelvo build failed: " + built.err);
+    }
+    return wall;
+}
+
 struct CaseFigures {
     double kelvo_wall = 0;
     double bud_wall = 0;
     double ratio = 0;
     double own_cpu_share = 0;
+    std::optional<double> program_ratio;  // the `kelvo` program's wall time / bud's
 };
 
 std::expected<CaseFigures, std::string> measure(const BenchWorkspace& workspace,
@@ -162,18 +184,24 @@ std::expected<CaseFigures, std::string> measure(const BenchWorkspace& workspace,
     std::vector<double> bud_walls;
     std::vector<double> ratios;
     std::vector<double> own_cpu_shares;
+    std::vector<double> program_ratios;
     for (int run = 0; run < kRuns; ++run) {
         const std::string kelvo_tag =
             workspace.name(fmt::format("kelvo-{}{}", build_case.key, run));
         const std::string bud_tag = workspace.name(fmt::format("bud-{}{}", build_case.key, run));
+        const std::string program_tag =
+            workspace.name(fmt::format("program-{}{}", build_case.key, run));
         std::expected<KelvoRun, std::string> kelvo;
         std::expected<double, std::string> bud;
+        std::expected<std::optional<double>, std::string> program;
         // Alternating the order keeps a warm or busy machine from favouring either side.
         if (run % 2 == 0) {
             kelvo = build_with_kelvo(*context, kelvo_tag);
+            program = build_with_program(*context, program_tag);
             bud = build_with_bud(*context, bud_tag);
         } else {
             bud = build_with_bud(*context, bud_tag);
+            program = build_with_program(*context, program_tag);
             kelvo = build_with_kelvo(*context, kelvo_tag);
         }
         if (!kelvo) {
@@ -182,8 +210,15 @@ std::expected<CaseFigures, std::string> measure(const BenchWorkspace& workspace,
         if (!bud) {
             return std::unexpected(bud.error());
         }
+        if (!program) {
+            return std::unexpected(program.error());
+        }
         // Storage stays the same size from run to run.
         kelvo::bench::run_captured("buildah", {"rmi", kelvo_tag, bud_tag});
+        if (*program) {
+            kelvo::bench::run_captured("buildah", {"rmi", program_tag});
+            program_ratios.push_back(**program / *bud);
+        }
         kelvo_walls.push_back(kelvo->wall);
         bud_walls.push_back(*bud);
         ratios.push_back(kelvo->wall / *bud);
@@ -192,7 +227,10 @@ std::expected<CaseFigures, std::string> measure(const BenchWorkspace& workspace,
     return CaseFigures{.kelvo_wall = kelvo::bench::median(kelvo_walls),
                        .bud_wall = kelvo::bench::median(bud_walls),
                        .ratio = kelvo::bench::median(ratios),
-                       .own_cpu_share = kelvo::bench::median(own_cpu_shares)};
+                       .own_cpu_share = kelvo::bench::median(own_cpu_shares),
+                       .program_ratio = program_ratios.empty()
+                                            ? std::nullopt
+                                            : std::optional(kelvo::bench::median(program_ratios))};
 }
 
 }  // namespace
@@ -212,8 +250,8 @@ int main() {
         "Build overhead: kelvo (ImageBuilder) against buildah bud --layers=false\n"
         "same build file, context and isolation ({}); {} runs each, alternating; medians\n\n",
         ::getenv("BUILDAH_ISOLATION"), kRuns);
-    fmt::print("{:<44} {:>8} {:>8} {:>10} {:>15}\n", "build file", "kelvo s", "bud s", "kelvo/bud",
-               "own CPU / wall");
+    fmt::print("{:<44} {:>8} {:>8} {:>10} {:>15} {:>12}\n", "build file", "kelvo s", "bud s",
+               "kelvo/bud", "own CPU / wall", "program/bud");
     std::fflush(stdout);
     std::vector<std::pair<const BuildCase*, CaseFigures>> measured;
     for (const BuildCase& build_case : cases) {
@@ -222,14 +260,15 @@ int main() {
             fmt::print(stderr, "build overhead, {}: {}\n", build_case.key, figures.error());
             return 1;
         }
-        fmt::print("{:<44} {:>8.2f} {:>8.2f} {:>10.2f} {:>14.2f}%\n",
+        fmt::print("{:<44} {:>8.2f} {:>8.2f} {:>10.2f} {:>14.2f}% {:>12}\n",
                    build_case.key + ": " + build_case.title, figures->kelvo_wall, figures->bud_wall,
-                   figures->ratio, 100 * figures->own_cpu_share);
+                   figures->ratio, 100 * figures->own_cpu_share,
+                   figures->program_ratio ? fmt::format("{:.2f}", *figures->program_ratio) : "-");
         std::fflush(stdout);
         measured.emplace_back(&build_case, *figures);
     }
-    fmt::print("{:<44} {:>8} {:>8} {:>10.2f} {:>14.0f}%\n\n", "target", "", "", kRatioTarget,
-               100 * kOwnCpuTarget);
+    fmt::print("{:<44} {:>8} {:>8} {:>10.2f} {:>14.0f}% {:>12.2f}\n\n", "target", "", "",
+               kRatioTarget, 100 * kOwnCpuTarget, kRatioTarget);
 
     for (const auto& [build_case, figures] : measured) {
         const std::string what =
@@ -240,6 +279,12 @@ int main() {
         kelvo::bench::print_figure(
             what + ", kelvo's own CPU / wall", fmt::format("{:.2f}%", 100 * figures.own_cpu_share),
             fmt::format("<= {:.0f}%", 100 * kOwnCpuTarget), figures.own_cpu_share <= kOwnCpuTarget);
+        if (figures.program_ratio) {
+            kelvo::bench::print_figure(what + ", kelvo build (the program)/bud wall time",
+                                       fmt::format("{:.2f}", *figures.program_ratio),
+                                       fmt::format("<= {:.2f}", kRatioTarget),
+                                       *figures.program_ratio <= kRatioTarget);
+        }
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Any bytes through the Dockerfile reader and the conversion: no crash, no hang, and the
-// results keep their invariants (errors carry one of the reader's prefixes at line 1; nodes
-// come in line order; stage i has index i; every instruction has a summary text).
+// results keep their invariants (errors say what and on which line of the text; nodes come in
+// line order; stage i has index i; every instruction has a summary text).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,13 +23,22 @@ void require(bool condition) {
     }
 }
 
+// An upper bound of the lines of `text`, whichever line breaks it uses.
+std::size_t line_count(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count(text, '\n') +
+                                    std::ranges::count(text, '\r')) +
+           1;
+}
+
 void check_reader(std::string_view text) {
     const auto document = dockerfile::syntax::read(text);
     if (!document) {
-        const auto& message = document.error().message;
-        require(message.starts_with("could not parse Dockerfile: line ") ||
-                message.starts_with("unable to parse Dockerfile: ") ||
-                message.starts_with("could not read Dockerfile: line "));
+        const auto& error = document.error();
+        // Every refusal says what and where: a line of the text, and a column on it when the
+        // error is about one place.
+        const auto lines = line_count(text);
+        require(!error.message.empty());
+        require(error.line >= 1 && error.line <= lines);
         return;
     }
     std::size_t line = 1;
@@ -42,10 +52,12 @@ void check_parser(std::string_view text) {
     const auto parsed = dockerfile::parse(text);
     if (!parsed) {
         const auto& error = parsed.error();
+        const auto lines = line_count(text);
         if (const auto* parse_error = error.get_if<BuildError::DockerfileParse>()) {
-            require(parse_error->line == 1);
+            require(parse_error->line >= 1 && parse_error->line <= lines);
         } else {
-            require(error.is<BuildError::InvalidInstruction>());
+            const auto* invalid = error.get_if<BuildError::InvalidInstruction>();
+            require(invalid != nullptr && invalid->line >= 1 && invalid->line <= lines);
         }
         require(!error.message().empty());
         return;

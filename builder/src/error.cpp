@@ -40,6 +40,10 @@ std::string BuildError::message() const {
     return std::visit(
         Overloaded{
             [](const DockerfileParse& e) {
+                if (e.column > 0) {
+                    return fmt::format("Dockerfile parse error at line {}, column {}: {}", e.line,
+                                       e.column, e.message);
+                }
                 return fmt::format("Dockerfile parse error at line {}: {}", e.line, e.message);
             },
             [](const ContextRead& e) {
@@ -76,6 +80,10 @@ std::string BuildError::message() const {
                 return fmt::format("Variable expansion failed: {}", e.message);
             },
             [](const InvalidInstruction& e) {
+                if (e.line > 0) {
+                    return fmt::format("Invalid instruction '{}': line {}: {}", e.instruction,
+                                       e.line, e.reason);
+                }
                 return fmt::format("Invalid instruction '{}': {}", e.instruction, e.reason);
             },
             [](const BuildahExecution& e) {

@@ -81,8 +81,7 @@ TEST(BadInput, BuildFilesEndInAPlainErrorOrResult) {
         // The start of an executable: control bytes and NULs are UTF-8 all the same, and the
         // Dockerfile reader refuses them.
         {"binary that is UTF-8", "Dockerfile", std::string("\x7f\x45LF\x02\x01\x01\x00\x00", 9),
-         invalid("Dockerfile parse error at line 1: could not read Dockerfile: line 1, column 8: "
-                 "NUL byte")},
+         invalid("Dockerfile parse error at line 1, column 8: NUL byte")},
         {"Latin-1", "Dockerfile", "FROM alpine\nLABEL maintainer=Jos\xe9\n", invalid(kNotUtf8)},
         {"10,000 stages", "Dockerfile", chained_stages(10'000),
          [](std::string path) { return chained_stage_summaries(std::move(path), 10'000); }},

@@ -66,8 +66,9 @@ TEST(ValidateFile, ParserAndValidatorMessagesAreShownUnchanged) {
     TempTree tree;
     const auto dockerfile = tree.file("Containerfile", "FROM a\nEXPOSE 70000\n");
     EXPECT_EQ(validate_file(dockerfile),
-              Result(Result::Invalid{shown(dockerfile),
-                                     "Invalid instruction 'EXPOSE': Invalid port number: 70000"}));
+              Result(Result::Invalid{
+                  shown(dockerfile),
+                  "Invalid instruction 'EXPOSE': line 2: Invalid port number: 70000"}));
     // What a build would substitute fails here too.
     const auto blank_base = tree.file("Dockerfile", "ARG BASE\nFROM ${BASE}\n");
     EXPECT_EQ(validate_file(blank_base),

@@ -1,13 +1,18 @@
 #include "kelvo/builder/dockerfile/parser.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "kelvo/builder/alternative.hpp"
 #include "parser_instructions.hpp"
+#include "syntax_text.hpp"
 
 namespace kelvo::builder::dockerfile {
 namespace {
@@ -19,10 +24,16 @@ class StageCollector {
         for (const auto& node : nodes) {
             line_ = node.line;
             if (auto added = add(node.kind); !added) {
-                return std::unexpected(std::move(added.error()));
+                return std::unexpected(located(std::move(added.error())));
             }
         }
         finish_stage();
+        if (result_.stages.empty()) {
+            return std::unexpected(BuildError::DockerfileParse{
+                .line = 1,
+                .message = "no FROM instruction: the file has no stage to build",
+                .column = 0});
+        }
         return std::move(result_);
     }
 
@@ -44,7 +55,7 @@ class StageCollector {
                               },
                               [&](const auto& node) -> Result<void> {
                                   if (!current_) {
-                                      return {};  // nothing but ARG counts before the first FROM
+                                      return before_first_stage(node);
                                   }
                                   auto instruction = convert_node(node);
                                   if (!instruction) {
@@ -57,6 +68,57 @@ class StageCollector {
                               },
                           },
                           kind);
+    }
+
+    // Only ARG may come before the first FROM: anything else has no stage to run in.
+    template <typename Node>
+    static Result<void> before_first_stage(const Node& node) {
+        std::string word;
+        if constexpr (std::is_same_v<Node, syntax::GenericNode>) {
+            if (auto converted = convert_node(node); !converted) {
+                return std::unexpected(std::move(converted.error()));
+            }
+            word = syntax::ascii_upper(node.word);
+        } else {
+            word = keyword_of<Node>();
+        }
+        return std::unexpected(BuildError::DockerfileParse{
+            .line = 0,
+            .message = fmt::format("{} before the first FROM: only ARG may come before it", word),
+            .column = 0});
+    }
+
+    template <typename Node>
+    static std::string keyword_of() {
+        if constexpr (std::is_same_v<Node, syntax::LabelNode>) {
+            return "LABEL";
+        } else if constexpr (std::is_same_v<Node, syntax::RunNode>) {
+            return "RUN";
+        } else if constexpr (std::is_same_v<Node, syntax::EntrypointNode>) {
+            return "ENTRYPOINT";
+        } else if constexpr (std::is_same_v<Node, syntax::CmdNode>) {
+            return "CMD";
+        } else if constexpr (std::is_same_v<Node, syntax::CopyNode>) {
+            return "COPY";
+        } else if constexpr (std::is_same_v<Node, syntax::AddNode>) {
+            return "ADD";
+        } else if constexpr (std::is_same_v<Node, syntax::EnvNode>) {
+            return "ENV";
+        } else {
+            static_assert(std::is_same_v<Node, syntax::OnbuildNode>);
+            return "ONBUILD";
+        }
+    }
+
+    // The error with the line of the instruction it is about, where it has a place for one.
+    BuildError located(BuildError error) const {
+        if (auto* parse = std::get_if<BuildError::DockerfileParse>(&error.kind);
+            parse && parse->line == 0) {
+            parse->line = line_;
+        } else if (auto* invalid = std::get_if<BuildError::InvalidInstruction>(&error.kind)) {
+            invalid->line = line_;
+        }
+        return error;
     }
 
     void start_stage(const syntax::FromNode& from) {
@@ -108,7 +170,11 @@ class StageCollector {
 Result<Dockerfile> parse(std::string_view text) {
     auto document = syntax::read(text);
     if (!document) {
-        return std::unexpected(BuildError::DockerfileParse{1, std::move(document.error().message)});
+        syntax::SyntaxError& error = document.error();
+        return std::unexpected(
+            BuildError::DockerfileParse{.line = std::max<std::size_t>(error.line, 1),
+                                        .message = std::move(error.message),
+                                        .column = error.column});
     }
     return convert(document->nodes);
 }

@@ -23,9 +23,13 @@ Converted convert_node(const syntax::CopyNode& node);
 Converted convert_node(const syntax::AddNode& node);
 Converted convert_node(const syntax::EnvNode& node);
 Converted convert_node(const syntax::OnbuildNode& node);
-// WORKDIR, USER, STOPSIGNAL, SHELL, VOLUME, EXPOSE, HEALTHCHECK, MAINTAINER and words the
-// parser does not know.
+// WORKDIR, USER, STOPSIGNAL, SHELL, VOLUME, EXPOSE, HEALTHCHECK and MAINTAINER; any other
+// word is refused as an unknown instruction.
 Converted convert_node(const syntax::GenericNode& node);
+
+// DockerfileParse "unknown instruction: FORM (did you mean FROM?)", the suggestion only when
+// a known instruction is one or two edits away; the line is left to the caller.
+BuildError unknown_instruction(std::string_view word);
 
 // HEALTHCHECK's argument: options, then CMD and the command; or NONE.
 Converted convert_healthcheck(std::string_view argument);

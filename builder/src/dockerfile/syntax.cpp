@@ -27,7 +27,11 @@ std::expected<Document, SyntaxError> read(std::string_view text) {
     Document document{std::move(source->directives), {}};
     for (const auto& instruction : source->instructions) {
         if (auto appended = append_nodes(instruction, source->escape, document.nodes); !appended) {
-            return std::unexpected(std::move(appended.error()));
+            SyntaxError error = std::move(appended.error());
+            if (error.line == 0) {
+                error.line = instruction.line;
+            }
+            return std::unexpected(std::move(error));
         }
     }
     return document;

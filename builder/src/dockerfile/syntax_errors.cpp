@@ -40,8 +40,9 @@ SyntaxError read_error(std::string_view text, std::size_t offset, std::string_vi
     const auto line_start =
         before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
     const auto line_text = text.substr(line_start);
-    return SyntaxError{fmt::format("could not read Dockerfile: line {}, column {}: {}", line,
-                                   column_of(line_text, offset - line_start), what)};
+    return SyntaxError{.line = line,
+                       .column = column_of(line_text, offset - line_start),
+                       .message = std::string(what)};
 }
 
 }  // namespace
@@ -49,8 +50,8 @@ SyntaxError read_error(std::string_view text, std::size_t offset, std::string_vi
 SyntaxError positioned_error(std::size_t line, std::string_view line_text, const char* where,
                              std::string_view message) {
     const auto offset = static_cast<std::size_t>(where - line_text.data());
-    return SyntaxError{fmt::format("could not parse Dockerfile: line {}, column {}: {}", line,
-                                   column_of(line_text, offset), message)};
+    return SyntaxError{
+        .line = line, .column = column_of(line_text, offset), .message = std::string(message)};
 }
 
 SyntaxError syntax_error(std::size_t line, std::string_view line_text, const char* where,
@@ -59,7 +60,7 @@ SyntaxError syntax_error(std::size_t line, std::string_view line_text, const cha
 }
 
 SyntaxError unable_to_parse(std::string_view message) {
-    return SyntaxError{fmt::format("unable to parse Dockerfile: {}", message)};
+    return SyntaxError{.line = 0, .column = 0, .message = std::string(message)};
 }
 
 std::optional<SyntaxError> check_readable(std::string_view text) {

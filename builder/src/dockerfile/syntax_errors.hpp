@@ -9,8 +9,8 @@
 
 namespace kelvo::builder::dockerfile::syntax {
 
-// "could not parse Dockerfile: line 3, column 7: " and `message`, the column counted in
-// characters from 1. `where` lies inside `line_text`, or just past its end.
+// `message` at `where`, the column counted in characters from 1. `where` lies inside
+// `line_text`, or just past its end.
 SyntaxError positioned_error(std::size_t line, std::string_view line_text, const char* where,
                              std::string_view message);
 
@@ -18,10 +18,11 @@ SyntaxError positioned_error(std::size_t line, std::string_view line_text, const
 SyntaxError syntax_error(std::size_t line, std::string_view line_text, const char* where,
                          std::string_view expected);
 
-// "unable to parse Dockerfile: " and one of the reader's fixed messages.
+// One of the reader's fixed messages, about the instruction as a whole: its line is the
+// instruction's, filled in by the reader.
 SyntaxError unable_to_parse(std::string_view message);
 
-// Refuses text that is not UTF-8 or holds a NUL byte: "could not read Dockerfile: …".
+// Refuses text that is not UTF-8 or holds a NUL byte, where it is.
 std::optional<SyntaxError> check_readable(std::string_view text);
 
 }  // namespace kelvo::builder::dockerfile::syntax

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "not contain valid UTF-8"},
         SourceCase{.name = "ADockerfileError",
                    .files = {{"Dockerfile", "FROM scratch\nEXPOSE abc\n"}},
-                   .outcome = "Invalid instruction 'EXPOSE': Invalid port number: abc"}),
+                   .outcome = "Invalid instruction 'EXPOSE': line 2: Invalid port number: abc"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(BuildSourceFiles, AFifoIsRefusedWithoutWaitingForAWriter) {

@@ -147,7 +147,9 @@ std::vector<PipelineCase> pipeline_cases() {
             .answers = {},
             .calls = {{"--version"}},
             .events = std::vector<std::string>{},
-            .outcome = "Invalid instruction 'build': No stages to build",
+            .outcome =
+                "Dockerfile parse error at line 1: no FROM instruction: the file has no stage to "
+                "build",
         },
         {
             .name = "FailingRunRemovesItsContainerAndTheIntermediateImages",

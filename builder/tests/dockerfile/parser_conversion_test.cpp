@@ -182,11 +182,8 @@ struct FileCase {
 
 TEST(ParserConversion, StagesAndGlobalArguments) {
     const FileCase cases[] = {
-        {"only ARG lines: global arguments and no stage", "ARG A=1\nARG B",
+        {"ARGs before the first FROM are global arguments", "ARG A=1\nARG V\nFROM scratch\nARG V",
          "global Arg(ArgInstruction { name: \"A\", default: Some(\"1\") })\n"
-         "global Arg(ArgInstruction { name: \"B\", default: None })\n"},
-        {"nothing but ARG counts before the first FROM",
-         "LABEL a=b\nRUN x\nENV A=1\nEXPOSE nonsense\nONBUILD RUN x\nARG V\nFROM scratch\nARG V",
          "global Arg(ArgInstruction { name: \"V\", default: None })\n"
          "stage 0 base scratch\n"
          "  Arg(ArgInstruction { name: \"V\", default: None })\n"},
@@ -214,7 +211,6 @@ TEST(ParserConversion, StagesAndGlobalArguments) {
          "stage 4 base image=\"4\"\n"
          "stage 5 base image=\"build\" tag=\"1\"\n"
          "stage 6 base image=\"Build\"\n"},
-        {"an empty text", "", ""},
     };
     for (const auto& c : cases) {
         const auto parsed = parse(c.input);

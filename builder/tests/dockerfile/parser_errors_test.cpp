@@ -13,28 +13,54 @@ namespace kelvo::builder::dockerfile {
 namespace {
 
 struct Case {
-    std::string_view input;
-    std::string_view message;
+    std::string input;
+    std::string message;
 };
 
 TEST(ParserErrors, MessagesAsTheUserReadsThem) {
     const Case cases[] = {
         {"FROM a\nCOPY a",
-         "Dockerfile parse error at line 1: unable to parse Dockerfile: copy requires at least "
-         "one source and a destination"},
+         "Dockerfile parse error at line 2: copy requires at least one source and a destination"},
         {"FROM a\n\n\nRUN",
-         "Dockerfile parse error at line 1: could not parse Dockerfile: line 4, column 4: "
-         "expected a command after RUN"},
-        {"RUN \xfe",
-         "Dockerfile parse error at line 1: could not read Dockerfile: line 1, column 5: "
-         "invalid UTF-8"},
+         "Dockerfile parse error at line 4, column 4: expected a command after RUN"},
+        {"RUN \xfe", "Dockerfile parse error at line 1, column 5: invalid UTF-8"},
         {"FROM a\nADD one",
-         "Dockerfile parse error at line 1: unable to parse Dockerfile: add requires at least "
-         "one source and a destination"},
+         "Dockerfile parse error at line 2: add requires at least one source and a destination"},
         {"FROM a\nSHELL /bin/bash -c",
-         "Invalid instruction 'SHELL': SHELL requires a JSON array of at least one string"},
-        {"FROM a\nEXPOSE 80 x", "Invalid instruction 'EXPOSE': Invalid port number: x"},
-        {"FROM a\nEXPOSE x\nSHELL y", "Invalid instruction 'EXPOSE': Invalid port number: x"},
+         "Invalid instruction 'SHELL': line 2: SHELL requires a JSON array of at least one "
+         "string"},
+        {"FROM a\nEXPOSE 80 x", "Invalid instruction 'EXPOSE': line 2: Invalid port number: x"},
+        {"FROM a\nEXPOSE x\nSHELL y",
+         "Invalid instruction 'EXPOSE': line 2: Invalid port number: x"},
+        {"FORM localhost/base",
+         "Dockerfile parse error at line 1: unknown instruction: FORM (did you mean FROM?)"},
+        {"FROM a\n# note\nrnu make",
+         "Dockerfile parse error at line 3: unknown instruction: RNU (did you mean RUN?)"},
+        {"FROM a\nCOPPY a b",
+         "Dockerfile parse error at line 2: unknown instruction: COPPY (did you mean COPY?)"},
+        {"FROM a\nfrobnicate --hard x",
+         "Dockerfile parse error at line 2: unknown instruction: FROBNICATE"},
+        {"FROM a\nPACKAGE x", "Dockerfile parse error at line 2: unknown instruction: PACKAGE"},
+        {"FROM a\nBUILD x",
+         "Dockerfile parse error at line 2: unknown instruction: BUILD (did you mean ONBUILD?)"},
+        {"FROM a\nONBUILD FORM x",
+         "Dockerfile parse error at line 2: unknown instruction: FORM (did you mean FROM?)"},
+        {"FROM a\n" + std::string(200, 'X') + " y",
+         "Dockerfile parse error at line 2: unknown instruction: " + std::string(200, 'X')},
+        {"",
+         "Dockerfile parse error at line 1: no FROM instruction: the file has no stage to "
+         "build"},
+        {"# only a comment\nARG A=1\n",
+         "Dockerfile parse error at line 1: no FROM instruction: the file has no stage to build"},
+        {"ARG A\nRUN make\nFROM a",
+         "Dockerfile parse error at line 2: RUN before the first FROM: only ARG may come before "
+         "it"},
+        {"LABEL a=b\nEXPOSE nonsense\nFROM a",
+         "Dockerfile parse error at line 1: LABEL before the first FROM: only ARG may come before "
+         "it"},
+        {"WORKDIR /app\nFROM a",
+         "Dockerfile parse error at line 1: WORKDIR before the first FROM: only ARG may come "
+         "before it"},
     };
     for (const auto& c : cases) {
         const auto parsed = parse(c.input);
@@ -112,17 +138,17 @@ TEST(ParserErrors, InvalidInstructionsNameWhatIsWrong) {
         const auto parsed = parse("FROM a\n" + std::string(c.input));
         ASSERT_FALSE(parsed) << c.input;
         EXPECT_EQ(parsed.error(), BuildError(BuildError::InvalidInstruction{
-                                      std::string(c.instruction), std::string(c.reason)}))
+                                      std::string(c.instruction), std::string(c.reason), 2}))
             << c.input << "\n"
             << parsed.error().message();
     }
 }
 
-TEST(ParserErrors, ReaderFailuresAreDockerfileParseAtLineOne) {
+TEST(ParserErrors, ReaderFailuresAreDockerfileParseAtTheirLine) {
     const auto parsed = parse("FROM a\nRUN x\nLABEL =x");
     ASSERT_FALSE(parsed);
     EXPECT_EQ(parsed.error(), BuildError(BuildError::DockerfileParse{
-                                  1, "unable to parse Dockerfile: label name is required"}));
+                                  .line = 3, .message = "label name is required", .column = 0}));
 }
 
 // The reader never gives these; nodes built by hand are checked all the same.
@@ -148,7 +174,9 @@ TEST(ParserErrors, NodesTheReaderRefuses) {
         const syntax::Node nodes[] = {{1, syntax::FromNode{{}, "a", {}}}, {2, kind}};
         const auto converted = convert(nodes);
         ASSERT_FALSE(converted) << error.message();
-        EXPECT_EQ(converted.error(), error);
+        BuildError located = error;
+        std::get<BuildError::InvalidInstruction>(located.kind).line = 2;
+        EXPECT_EQ(converted.error(), located);
     }
 }
 

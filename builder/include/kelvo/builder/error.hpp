@@ -52,6 +52,7 @@ class BuildError {
     struct DockerfileParse {
         std::size_t line = 0;
         std::string message{};
+        std::size_t column = 0;  // in characters from 1; 0 when the error is about the line
         bool operator==(const DockerfileParse&) const = default;
     };
     struct ContextRead {
@@ -101,6 +102,7 @@ class BuildError {
     struct InvalidInstruction {
         std::string instruction{};
         std::string reason{};
+        std::size_t line = 0;  // of the build file, from 1; 0 when unknown
         bool operator==(const InvalidInstruction&) const = default;
     };
     struct BuildahExecution {

@@ -193,8 +193,12 @@ struct Document {
 
 // `message` is the whole display text, such as "could not parse Dockerfile: line 3, column 1:
 // expected an instruction word" or "unable to parse Dockerfile: missing from image".
+// What the reader refused and where: the line and column (in characters) from 1, 0 when the
+// reader cannot say.
 struct SyntaxError {
-    std::string message;
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::string message;  // "expected a command after RUN", "invalid UTF-8"
     bool operator==(const SyntaxError&) const = default;
 };
 
