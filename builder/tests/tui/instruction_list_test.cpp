@@ -71,8 +71,8 @@ TEST(InstructionList, AFinishedStepShowsItsTimeAtTheRightWhenThereIsRoom) {
     steps[2].status = Running;
     EXPECT_EQ(
         rows_text(draw(steps, 0, 30, 3)),
-        padded_rows({"✓ i1                      1.5s", "✓ RUN a command far ... 1m 05s", "▶ i3"},
-                    31));
+        padded_rows(
+            {"✓ i1                      1.5s", "✓ RUN a command far ... 1m 05s", "▶ i3", ""}, 31));
     EXPECT_EQ(rows_text(draw(steps, 0, 16, 1)), padded_rows({"✓ i1       (1/3)", ""}, 17))
         << "a narrow row keeps its text";
 }

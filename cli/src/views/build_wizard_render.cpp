@@ -255,7 +255,7 @@ std::string key_hint(const BuildWizard& wizard, bool error_scrolls) {
             if (wizard.showing_output) {
                 return fmt::format("{} | o/Esc: back", kScrollKeys);
             }
-            return fmt::format("{}o: output | s: save | r: rebuild | Enter: new | Esc/q: menu",
+            return fmt::format("{}o: output | s: save | r: rebuild | Enter: new | q: menu",
                                error_scrolls ? "↑/↓: scroll | " : "");
     }
     return {};
