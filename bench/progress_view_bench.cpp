@@ -53,8 +53,10 @@ BuildProgress& model_with_output(std::size_t lines) {
 // panel and the diff has something to write.
 void BM_RenderAndDiff(benchmark::State& state) {
     BuildProgress& progress = model_with_output(static_cast<std::size_t>(state.range(0)));
-    const std::size_t tail = progress.scroll;
-    const std::size_t page_up = tail > 20 ? tail - 20 : 0;
+    const std::size_t count = progress.output.size();
+    const kelvo::builder::tui::OutputScroll tail;
+    const kelvo::builder::tui::OutputScroll page_up{.first = count > 60 ? count - 60 : 0,
+                                                    .follows_tail = false};
     std::string written;
     termui::Terminal terminal(termui::string_output(written), [] { return termui::Size{200, 60}; });
     bool up = false;

@@ -58,6 +58,11 @@ void App::handle_event(const termui::Event& event) {
     if (key != nullptr && key->kind == termui::KeyEventKind::Press) {
         handle_key(*key);
     }
+    const auto* mouse = std::get_if<termui::MouseEvent>(&event);
+    auto* wizard = std::get_if<BuildWizard>(&view_);
+    if (mouse != nullptr && wizard != nullptr && !show_help_) {
+        wizard->handle_mouse(*mouse);
+    }
 }
 
 void App::handle_key(const termui::KeyEvent& key) {
@@ -65,7 +70,10 @@ void App::handle_key(const termui::KeyEvent& key) {
         quit();
         return;
     }
-    if (is_char(key, U'?')) {
+    // A text field takes `?` as text; help is one key away everywhere else.
+    const auto* wizard = std::get_if<BuildWizard>(&view_);
+    const bool typed = !show_help_ && wizard != nullptr && wizard->takes_text();
+    if (is_char(key, U'?') && !typed) {
         show_help_ = !show_help_;
         return;
     }

@@ -8,7 +8,6 @@
 
 #include "kelvo/platform/log.hpp"
 #include "kelvo/platform/utf8.hpp"
-#include "views/build_log.hpp"
 
 namespace kelvo::cli {
 

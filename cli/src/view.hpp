@@ -9,7 +9,7 @@
 
 #include <variant>
 
-#include "views/build.hpp"
+#include "views/build_wizard.hpp"
 #include "views/main_menu.hpp"
 #include "views/runtimes.hpp"
 #include "views/validate.hpp"

@@ -50,14 +50,18 @@ TEST_F(BuildWizardInApp, TheFirstMenuEntryOpensAFreshWizardOnTheContext) {
     EXPECT_EQ(std::get<MainMenu>(app_.view()).selected, 0u);
 }
 
-TEST_F(BuildWizardInApp, QuestionMarkInATextFieldOpensHelpInstead) {
+TEST_F(BuildWizardInApp, QuestionMarkInATextFieldIsTextAndHelpElsewhere) {
     for (const auto& key : {kEnter, kDown, kEnter, kTab, ch(U'a'), ch(U'?')}) {
         press(key);
     }
+    EXPECT_FALSE(app_.show_help());
+    EXPECT_EQ(wizard()->input, "a?");
+    press(kEnter);  // Review
+    press(ch(U'?'));
     EXPECT_TRUE(app_.show_help());
     press(ch(U'b'));  // only closes the help
     EXPECT_FALSE(app_.show_help());
-    EXPECT_EQ(wizard()->input, "a");
+    EXPECT_EQ(wizard()->tags, std::vector<std::string>{"a?"});
 }
 
 TEST_F(BuildWizardInApp, BackgroundEventsReachTheWizardBeforeEachFrame) {

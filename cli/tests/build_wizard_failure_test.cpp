@@ -18,9 +18,9 @@ namespace {
 using namespace testing;
 using builder::BuildError;
 
-constexpr std::string_view kClosing = "Press Enter for a new build";
+constexpr std::string_view kHint = "o: output | s: save | r: rebuild | Enter: new | q: menu";
 constexpr std::string_view kScrollHint =
-    "↑/↓/PgUp/PgDn: scroll | Enter: new build | Esc/q: main menu";
+    "↑/↓: scroll | o: output | s: save | r: rebuild | Enter: new | q: menu";
 
 std::string without_blanks(std::string text) {
     std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
@@ -41,26 +41,28 @@ class BuildWizardFailure : public WizardTest {
         wizard_.render(buffer_.area(), buffer_);
     }
 
-    // The row of the box's closing line.
-    std::uint16_t closing_row() const {
-        for (std::uint16_t y = 0; y < buffer_.area().height; ++y) {
-            if (screen_row(buffer_, y).find(kClosing) != std::string::npos) {
+    // The row of the box's bottom border.
+    std::uint16_t bottom_row() const {
+        for (std::uint16_t y = 4; y < buffer_.area().height; ++y) {
+            if (screen_text(buffer_, 1, y, 1) == "└") {
                 return y;
             }
         }
-        ADD_FAILURE() << "no closing line";
+        ADD_FAILURE() << "no bottom border";
         return 0;
     }
 
-    // The error's rows on screen, inside the box: from under the heading to the blank row
-    // above the closing line.
+    // The error's rows on screen, inside the box: from under the heading to the bottom.
     std::vector<std::string> error_rows() const {
         std::vector<std::string> rows;
         const auto width = static_cast<std::uint16_t>(buffer_.area().width - 4);
-        for (std::uint16_t y = 6; y + 1 < closing_row(); ++y) {
+        for (std::uint16_t y = 6; y < bottom_row(); ++y) {
             std::string row = screen_text(buffer_, 2, y, width);
             row.erase(row.find_last_not_of(' ') + 1);
             rows.push_back(row);
+        }
+        while (!rows.empty() && rows.back().empty()) {
+            rows.pop_back();
         }
         return rows;
     }
@@ -88,7 +90,7 @@ class BuildWizardFailure : public WizardTest {
         return row.substr(std::min(row.find_first_not_of(' '), row.size()));
     }
 
-    std::string heading() const { return screen_text(buffer_, 2, 4, 13); }
+    std::string heading() const { return screen_text(buffer_, 2, 4, 23); }
 
     termui::Buffer buffer_;
 };
@@ -105,7 +107,7 @@ TEST_F(BuildWizardFailure, ALongLineWrapsInsideTheBox) {
                                 "(exit code 2): make: *** No rule to make target 'all'.",
                             }));
     // It fits: nothing scrolls and the footer offers no scrolling.
-    EXPECT_EQ(hint(), "Enter: new build | Esc/q: main menu");
+    EXPECT_EQ(hint(), kHint);
     for (const auto& key : {kDown, kPageDown, ch(U'j')}) {
         press(key);
         EXPECT_EQ(wizard_.error_scroll, 0u);
@@ -118,14 +120,14 @@ TEST_F(BuildWizardFailure, AnErrorThatDoesNotFitScrolls) {
         error += fmt::format("line {:02}\n", i);
     }
     fail_with(error);
-    // 13 rows show at 80×24, between the heading and the closing line, which stay.
+    // 15 rows show at 80×24, between the heading and the bottom of the box.
     const auto first_shown = [&](const termui::KeyEvent& key) {
         press(key);
         draw(80, 24);
-        EXPECT_EQ(heading(), "Build failed!");
-        EXPECT_EQ(closing_row(), 20);
+        EXPECT_EQ(heading(), "Build failed after 0.0s");
+        EXPECT_EQ(bottom_row(), 21);
         const auto rows = error_rows();
-        EXPECT_EQ(rows.size(), 13u);
+        EXPECT_EQ(rows.size(), 15u);
         return rows.front();
     };
     draw(80, 24);
@@ -133,13 +135,12 @@ TEST_F(BuildWizardFailure, AnErrorThatDoesNotFitScrolls) {
     EXPECT_EQ(error_rows().front(), "line 01");
     EXPECT_EQ(first_shown(kDown), "line 02");
     EXPECT_EQ(first_shown(ch(U'j')), "line 03");
-    EXPECT_EQ(first_shown(kPageDown), "line 16");
-    EXPECT_EQ(first_shown(kPageDown), "line 18");  // the last row at the bottom
+    EXPECT_EQ(first_shown(kPageDown), "line 16");  // the last row at the bottom
     EXPECT_EQ(error_rows().back(), "line 30");
-    EXPECT_EQ(first_shown(kDown), "line 18");
-    EXPECT_EQ(first_shown(kUp), "line 17");
-    EXPECT_EQ(first_shown(ch(U'k')), "line 16");
-    EXPECT_EQ(first_shown(kPageUp), "line 03");
+    EXPECT_EQ(first_shown(kPageDown), "line 16");
+    EXPECT_EQ(first_shown(kDown), "line 16");
+    EXPECT_EQ(first_shown(kUp), "line 15");
+    EXPECT_EQ(first_shown(ch(U'k')), "line 14");
     EXPECT_EQ(first_shown(kPageUp), "line 01");
     EXPECT_EQ(first_shown(kUp), "line 01");
 
@@ -150,7 +151,7 @@ TEST_F(BuildWizardFailure, AnErrorThatDoesNotFitScrolls) {
     draw(80, 60);
     EXPECT_EQ(error_rows().size(), 30u);
     EXPECT_EQ(error_rows().front(), "line 01");
-    EXPECT_EQ(hint(), "Enter: new build | Esc/q: main menu");
+    EXPECT_EQ(hint(), kHint);
     press(kUp);
     draw(80, 24);
     EXPECT_EQ(error_rows().front(), "line 01");
@@ -207,7 +208,7 @@ TEST_F(BuildWizardFailure, EveryKindOfFailureShowsWhole) {
             shown += row;
         }
         EXPECT_EQ(without_blanks(shown), without_blanks(message)) << message;
-        EXPECT_EQ(heading(), "Build failed!");
+        EXPECT_EQ(heading(), "Build failed after 0.0s");
     }
 }
 

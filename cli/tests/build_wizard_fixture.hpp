@@ -15,7 +15,7 @@
 #include "kelvo/platform/utf8.hpp"
 #include "named_keys.hpp"
 #include "temp_tree.hpp"
-#include "views/build.hpp"
+#include "views/build_wizard.hpp"
 
 namespace kelvo::cli::testing {
 

@@ -4,6 +4,8 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,37 +195,63 @@ TEST_F(BuildWizardKeys, ReviewEnterStartsTheBuildWithCopiesOfTheSettings) {
     EXPECT_EQ(wizard_.progress->output.size(), 1u);
 }
 
+// The first line the output pane shows: 25 lines in the 10 rows the Build step gives the
+// output at 80×24.
+std::size_t first_shown(const BuildWizard& wizard) {
+    return wizard.progress->scroll.first_shown(wizard.progress->output.size(), 10);
+}
+
 TEST_F(BuildWizardKeys, BuildStepScrollsWithinTheOutput) {
     start_build();
     for (int i = 0; i < 25; ++i) {
         send(builder::Output{.line = fmt::format("line {}", i)});
     }
     wizard_.intake_events();
-    const auto scroll_after = [&](const KeyEvent& key) {
-        press(key);
-        return wizard_.progress->scroll;
-    };
-    // Following the tail: 25 lines less the 10 the model keeps in view.
-    EXPECT_EQ(wizard_.progress->scroll, 15u);
-    EXPECT_EQ(scroll_after(kDown), 15u);
-    EXPECT_EQ(scroll_after(ch(U'j')), 15u);
-    EXPECT_EQ(scroll_after(kPageDown), 15u);
-    EXPECT_EQ(scroll_after(kUp), 14u);
-    EXPECT_EQ(scroll_after(ch(U'k')), 13u);
-    EXPECT_EQ(scroll_after(kDown), 14u);
-    // Before any frame a page is the rows the model keeps in view.
-    EXPECT_EQ(scroll_after(kPageUp), 4u);
-    EXPECT_EQ(scroll_after(kPageUp), 0u);
-    EXPECT_EQ(scroll_after(kUp), 0u);
-    EXPECT_EQ(scroll_after(kPageDown), 10u);
-    EXPECT_EQ(scroll_after(kPageDown), 15u);
-
-    // Drawn at 80×30 the output panel shows 12 lines: that is the page from then on.
-    termui::Buffer buffer(termui::Rect{0, 0, 80, 30});
+    termui::Buffer buffer(termui::Rect{0, 0, 80, 24});
     wizard_.render(buffer.area(), buffer);
-    EXPECT_EQ(scroll_after(kPageUp), 3u);
-    EXPECT_EQ(scroll_after(kPageDown), 15u);
+    const struct {
+        KeyEvent key;
+        std::size_t first;
+    } steps[] = {
+        {kDown, 15},
+        {ch(U'j'), 15},
+        {kPageDown, 15},
+        {kUp, 14},
+        {ch(U'k'), 13},
+        {kDown, 14},
+        {kPageUp, 4},
+        {kPageUp, 0},
+        {kUp, 0},
+        {kPageDown, 10},
+        {kPageDown, 15},
+        {ch(U'g'), 0},
+        {ch(U'G'), 15},
+        {KeyEvent::key(termui::KeyCode::Home), 0},
+        {KeyEvent::key(termui::KeyCode::End), 15},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        press(steps[i].key);
+        EXPECT_EQ(first_shown(wizard_), steps[i].first) << "key " << i;
+    }
+    EXPECT_TRUE(wizard_.progress->scroll.follows_tail) << "at the end it follows new lines";
     EXPECT_EQ(wizard_.step, BuildStep::Build);
+}
+
+TEST_F(BuildWizardKeys, TheMouseWheelScrollsTheOutputThreeLinesANotch) {
+    start_build();
+    for (int i = 0; i < 25; ++i) {
+        send(builder::Output{.line = "x"});
+    }
+    wizard_.intake_events();
+    termui::Buffer buffer(termui::Rect{0, 0, 80, 24});
+    wizard_.render(buffer.area(), buffer);
+    wizard_.handle_mouse(termui::MouseEvent{.kind = termui::MouseEventKind::ScrollUp});
+    EXPECT_EQ(first_shown(wizard_), 12u);
+    wizard_.handle_mouse(termui::MouseEvent{.kind = termui::MouseEventKind::Moved});
+    EXPECT_EQ(first_shown(wizard_), 12u);
+    wizard_.handle_mouse(termui::MouseEvent{.kind = termui::MouseEventKind::ScrollDown});
+    EXPECT_EQ(first_shown(wizard_), 15u);
+    EXPECT_TRUE(wizard_.progress->scroll.follows_tail);
 }
 
 TEST_F(BuildWizardKeys, BuildStepDoesNotScrollShortOutput) {
@@ -232,11 +260,67 @@ TEST_F(BuildWizardKeys, BuildStepDoesNotScrollShortOutput) {
         send(builder::Output{.line = "x"});
     }
     wizard_.intake_events();
-    for (const auto& key : {kDown, kPageDown, kUp, kPageUp, kEnter, kTab}) {
+    termui::Buffer buffer(termui::Rect{0, 0, 80, 24});
+    wizard_.render(buffer.area(), buffer);
+    for (const auto& key : {kDown, kPageDown, kUp, kPageUp, kEnter, kTab, ch(U'g')}) {
         EXPECT_EQ(press(key), ViewAction::Stay);
-        EXPECT_EQ(wizard_.progress->scroll, 0u);
+        EXPECT_EQ(first_shown(wizard_), 0u);
     }
     EXPECT_EQ(wizard_.step, BuildStep::Build);
+}
+
+TEST_F(BuildWizardKeys, TextFieldsTakeEveryPrintableCharacter) {
+    choose_dockerfile();
+    const struct {
+        ConfigureRow row;
+        bool takes_text;
+    } rows[] = {{ConfigureRow::Source, false},   {ConfigureRow::Tags, true},
+                {ConfigureRow::BuildArgs, true}, {ConfigureRow::Target, true},
+                {ConfigureRow::Format, true},    {ConfigureRow::Context, false}};
+    for (const auto& row : rows) {
+        wizard_.field = static_cast<std::size_t>(row.row);
+        EXPECT_EQ(wizard_.takes_text(), row.takes_text) << configure_row_label(row.row);
+    }
+    wizard_.field = static_cast<std::size_t>(ConfigureRow::Tags);
+    type("what?");
+    EXPECT_EQ(wizard_.input, "what?");
+    press(kEnter);
+    EXPECT_FALSE(wizard_.takes_text()) << "Review has no text field";
+}
+
+// At Done: `o` shows the whole output and back, `s` saves it beside the build file, `r` runs
+// the same build again.
+TEST_F(BuildWizardKeys, DoneReopensSavesAndRebuilds) {
+    start_build({"web:1.0"}, {"A=1"});
+    send(builder::Output{.line = "out", .is_stderr = false});
+    send(builder::Output{.line = "err", .is_stderr = true});
+    send(builder::BuildFailed{.error = "RUN command failed with exit code 3: err"});
+    wizard_.intake_events();
+    ASSERT_EQ(wizard_.step, BuildStep::Done);
+
+    EXPECT_EQ(press(ch(U'o')), ViewAction::Stay);
+    EXPECT_TRUE(wizard_.showing_output);
+    EXPECT_EQ(press(ch(U'q')), ViewAction::Stay) << "q leaves the output, not the wizard";
+    EXPECT_FALSE(wizard_.showing_output);
+    press(ch(U'o'));
+    press(kEsc);
+    EXPECT_FALSE(wizard_.showing_output);
+
+    press(ch(U's'));
+    ASSERT_TRUE(wizard_.save_note);
+    const std::string prefix = "Output saved to ";
+    ASSERT_EQ(wizard_.save_note->substr(0, prefix.size()), prefix) << *wizard_.save_note;
+    std::ifstream saved(wizard_.save_note->substr(prefix.size()));
+    const std::string content((std::istreambuf_iterator<char>(saved)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "out\nerr\nBuild failed: RUN command failed with exit code 3: err\n");
+
+    press(ch(U'r'));
+    EXPECT_EQ(wizard_.step, BuildStep::Build);
+    ASSERT_EQ(started_.settings.size(), 2u);
+    EXPECT_EQ(started_.settings[1], started_.settings[0]);
+    EXPECT_FALSE(wizard_.error || wizard_.save_note);
+    EXPECT_TRUE(wizard_.progress->output.empty());
 }
 
 // Cancelling only asks the build to stop: the build goes on being followed until it ends, and

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build_wizard_fixture.hpp"
@@ -45,7 +47,7 @@ class BuildWizardScreen : public WizardTest {
     std::vector<std::string> text(std::uint16_t x, std::uint16_t first, std::uint16_t last) const {
         std::vector<std::string> rows;
         for (std::uint16_t y = first; y <= last; ++y) {
-            std::string row = screen_text(buffer_, x, y, buffer_.area().width - x - 2);
+            std::string row = termui::text_at(buffer_, x, y, buffer_.area().width - x - 2);
             row.erase(row.find_last_not_of(' ') + 1);
             rows.push_back(row);
         }
@@ -71,6 +73,8 @@ std::string boxed(std::string text, std::size_t width = 78) {
     const std::size_t used = columns(text);
     return "│" + text + std::string(width - used, ' ') + "│";
 }
+
+const std::string kDoneHint = "o: output | s: save | r: rebuild | Enter: new | q: menu";
 
 // The hint row at 80 columns: centred in 78, the odd column left over on the right.
 std::string hint_row(const std::string& hint) {
@@ -247,7 +251,7 @@ TEST_F(BuildWizardScreen, BuildStepShowsTheProgressViewWithOutputMadeHarmless) {
     draw();
     EXPECT_EQ(screen_text(buffer_, 0, 3, 19), "│┌ Build Progress ─");
     EXPECT_EQ(screen_text(buffer_, 2, 4, 15), "Initializing...");
-    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Building... (q to cancel)"));
+    EXPECT_EQ(screen_row(buffer_, 22), hint_row("↑/↓ PgUp/PgDn g/G: scroll | q/Esc: cancel"));
     for (const auto& cell : buffer_.content()) {
         EXPECT_EQ(cell.symbol.find_first_of("\x1b\x07"), std::string::npos);
     }
@@ -270,7 +274,7 @@ TEST_F(BuildWizardScreen, CancellingShowsInTheHintUntilTheBuildEnds) {
     draw();
     EXPECT_EQ(screen_text(buffer_, 0, 3, 17), "│┌ Build Failed ─");
     EXPECT_EQ(text(2, 6, 6), std::vector<std::string>{"Build cancelled by user"});
-    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Enter: new build | Esc/q: main menu"));
+    EXPECT_EQ(screen_row(buffer_, 22), hint_row(kDoneHint));
 }
 
 TEST_F(BuildWizardScreen, DoneAfterSuccess) {
@@ -281,15 +285,13 @@ TEST_F(BuildWizardScreen, DoneAfterSuccess) {
     EXPECT_EQ(screen_text(buffer_, 0, 3, 19), "│┌ Build Complete ─");
     EXPECT_EQ(look(1, 3).first, Color::Green);
     EXPECT_EQ(text(2, 4, 20),
-              (std::vector<std::string>{
-                  "Build succeeded!", "", "Image ID: 0123abcd", "Tags:     web:1.0, api", "",
-                  "Press Enter for a new build, or Esc to return to the main menu."}));
+              (std::vector<std::string>{"Build succeeded in 0.0s", "", "Image:    web:1.0, api",
+                                        "Image ID: 0123abcd"}));
     EXPECT_EQ(look(2, 4), kGreenBold);
     EXPECT_EQ(look(2, 6), kDarkGray);
-    EXPECT_EQ(look(12, 6), (Look{Color::White, Modifier::Bold}));
-    EXPECT_EQ(look(12, 7), kCyan);
-    EXPECT_EQ(look(2, 9), kDarkGray);
-    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Enter: new build | Esc/q: main menu"));
+    EXPECT_EQ(look(12, 6), kCyan);
+    EXPECT_EQ(look(12, 7), (Look{Color::White, Modifier::Bold}));
+    EXPECT_EQ(screen_row(buffer_, 22), hint_row(kDoneHint));
 }
 
 TEST_F(BuildWizardScreen, DoneAfterFailureShowsEachLineOfTheError) {
@@ -318,13 +320,172 @@ TEST_F(BuildWizardScreen, DoneAfterFailureShowsEachLineOfTheError) {
         draw();
         EXPECT_EQ(screen_text(buffer_, 0, 3, 17), "│┌ Build Failed ─");
         EXPECT_EQ(look(1, 3).first, Color::Red);
-        std::vector<std::string> expected{"Build failed!", ""};
+        std::vector<std::string> expected{"Build failed after 0.0s", ""};
         expected.insert(expected.end(), c.error_rows.begin(), c.error_rows.end());
-        expected.insert(expected.end(),
-                        {"", "Press Enter for a new build, or Esc to return to the main menu."});
         EXPECT_EQ(text(2, 4, 20), expected);
         EXPECT_EQ(look(2, 4), (Look{Color::Red, Modifier::Bold}));
         EXPECT_EQ(look(2, 6), kRed);
+    }
+}
+
+// The wizard's frame around `content` (boxes, each a title, its inner rows and its height),
+// at `width` × `height`: the step indicator at Done or Build, a blank row, the content and
+// the hint.
+struct Box {
+    std::string title;
+    std::vector<std::string> rows;
+    std::size_t height;
+};
+
+std::vector<std::string> wizard_screen(std::size_t width, std::size_t height, BuildStep step,
+                                       const std::vector<Box>& content, const std::string& hint) {
+    const auto line = [](std::string_view left, std::string title, std::size_t inner,
+                         std::string_view right) {
+        return std::string(left) + title + repeat("─", inner - columns(title)) + std::string(right);
+    };
+    const auto row = [](std::string text, std::size_t inner) {
+        return "│" + text + std::string(inner - columns(text), ' ') + "│";
+    };
+    const std::size_t inner = width - 2;
+    std::vector<std::string> rows{line("┌", " Build Image ", inner, "┐")};
+    rows.push_back(row(step == BuildStep::Done
+                           ? "  ✓ Source -> ✓ Configure -> ✓ Review -> ✓ Build -> ▶ Done"
+                           : "  ✓ Source -> ✓ Configure -> ✓ Review -> ▶ Build -> ○ Done",
+                       inner));
+    rows.push_back(row("", inner));
+    for (const auto& box : content) {
+        rows.push_back("│" + line("┌", box.title, inner - 2, "┐") + "│");
+        for (std::size_t i = 0; i + 2 < box.height; ++i) {
+            rows.push_back("│" + row(i < box.rows.size() ? box.rows[i] : "", inner - 2) + "│");
+        }
+        rows.push_back("│" + line("└", "", inner - 2, "┘") + "│");
+    }
+    const std::size_t left = (inner - columns(hint)) / 2;
+    rows.push_back(row(std::string(left, ' ') + hint, inner));
+    rows.push_back(line("└", "", inner, "┘"));
+    EXPECT_EQ(rows.size(), height) << "the test's own screen";
+    return rows;
+}
+
+std::string spread(const std::string& left, const std::string& right, std::size_t inner) {
+    return left + std::string(inner - columns(left) - columns(right), ' ') + right;
+}
+
+using Timeline = std::vector<std::pair<std::chrono::milliseconds, builder::BuildEvent>>;
+
+const builder::tui::Clock::time_point kStart{std::chrono::seconds(1000)};
+
+// A two-step build whose RUN writes to both streams.
+Timeline run_step() {
+    using namespace std::chrono_literals;
+    return {
+        {0ms,
+         builder::BuildPlanned{
+             .stages = {{.name = {}, .base_image = "alpine", .instructions = 2}}}},
+        {0ms, builder::StageStarted{.index = 0, .name = std::nullopt, .base_image = "alpine"}},
+        {0ms,
+         builder::InstructionStarted{
+             .stage = 0, .index = 0, .instruction = {}, .text = "WORKDIR /app"}},
+        {300ms, builder::InstructionComplete{.stage = 0, .index = 0, .cached = false}},
+        {300ms,
+         builder::InstructionStarted{
+             .stage = 0, .index = 1, .instruction = {}, .text = "RUN ./check.sh"}},
+        {1000ms, builder::Output{.line = "checking", .is_stderr = false}},
+        {2000ms, builder::Output{.line = "missing config", .is_stderr = true}},
+    };
+}
+
+struct WizardScreenCase {
+    std::string what;
+    std::vector<std::string> tags;
+    Timeline events;
+    std::vector<termui::KeyEvent> keys;
+    std::chrono::milliseconds now;
+    std::uint16_t width;
+    std::uint16_t height;
+    std::vector<std::string> expected;
+};
+
+TEST_F(BuildWizardScreen, BuildAndDoneWholeScreens) {
+    using namespace std::chrono_literals;
+    Timeline succeeded = run_step();
+    succeeded.emplace_back(12300ms,
+                           builder::InstructionComplete{.stage = 0, .index = 1, .cached = false});
+    succeeded.emplace_back(12300ms, builder::StageComplete{.index = 0});
+    succeeded.emplace_back(12300ms, builder::BuildComplete{.image_id = "0123abcd"});
+    Timeline failed = run_step();
+    failed.emplace_back(
+        4000ms,
+        builder::BuildFailed{.error = "RUN command failed with exit code 3: missing config"});
+    const std::string build_hint = "↑/↓ PgUp/PgDn g/G: scroll | q/Esc: cancel";
+    const std::vector<WizardScreenCase> cases = {
+        {"a running build",
+         {},
+         run_step(),
+         {},
+         65s,
+         80,
+         24,
+         wizard_screen(
+             80, 24, BuildStep::Build,
+             {{" Build Progress ",
+               {spread("Stage 1/1: (alpine)", "1m 05s", 76),
+                repeat("█", 29) + repeat("░", 29) + " 1/2 instructions"},
+               4},
+              {" Stage 1 ", {spread("✓ WORKDIR /app", "0.3s", 76), "▶ RUN ./check.sh"}, 4},
+              {" Output ", {"checking", "missing config"}, 11}},
+             build_hint)},
+        {"a build that succeeded, tagged",
+         {"web:1.0", "api"},
+         succeeded,
+         {},
+         99s,
+         120,
+         40,
+         wizard_screen(
+             120, 40, BuildStep::Done,
+             {{" Build Complete ",
+               {"Build succeeded in 12.3s", "", "Image:    web:1.0, api", "Image ID: 0123abcd"},
+               35}},
+             kDoneHint)},
+        {"a failed RUN: the step, its output on both streams and the error",
+         {},
+         failed,
+         {},
+         99s,
+         80,
+         24,
+         wizard_screen(
+             80, 24, BuildStep::Done,
+             {{" Build Failed ",
+               {"Build failed after 4.0s", "", "Step:   RUN ./check.sh", "Output:", "  checking",
+                "  missing config", "", "RUN command failed with exit code 3: missing config"},
+               19}},
+             kDoneHint)},
+        {"the whole output again with o",
+         {},
+         failed,
+         {ch(U'o')},
+         99s,
+         120,
+         40,
+         wizard_screen(120, 40, BuildStep::Done,
+                       {{" Output (2 lines) ", {"checking", "missing config"}, 35}},
+                       "↑/↓ PgUp/PgDn g/G: scroll | o/Esc: back")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        started_ = {};
+        wizard_ = BuildWizard(tree_.root(), started_.starter());
+        start_build(c.tags);
+        for (const auto& [at, event] : c.events) {
+            send(event);
+            wizard_.intake_events(kStart + at);
+        }
+        press_all(c.keys);
+        buffer_ = Buffer(Rect{0, 0, c.width, c.height});
+        wizard_.render(buffer_.area(), buffer_, kStart + c.now);
+        EXPECT_EQ(termui::rows_text(buffer_), c.expected);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Reading a rendered buffer back as text, for asserting screens row by row.
+// Reading a rendered buffer back as text, for asserting screens row by row; the reading itself
+// is termui's.
 
 #include <cstdint>
 #include <string>
@@ -21,23 +22,15 @@ inline std::string repeat(std::string_view text, std::size_t times) {
 // The symbols of `width` cells from (x, y).
 inline std::string screen_text(const termui::Buffer& buffer, std::uint16_t x, std::uint16_t y,
                                std::uint16_t width) {
-    std::string text;
-    for (std::uint16_t column = x; column < x + width; ++column) {
-        text += buffer.cell({column, y})->symbol;
-    }
-    return text;
+    return termui::text_at(buffer, x, y, width);
 }
 
 inline std::string screen_row(const termui::Buffer& buffer, std::uint16_t y) {
-    return screen_text(buffer, buffer.area().x, y, buffer.area().width);
+    return termui::text_at(buffer, buffer.area().x, y, buffer.area().width);
 }
 
 inline std::vector<std::string> screen_rows(const termui::Buffer& buffer) {
-    std::vector<std::string> rows;
-    for (std::uint16_t y = buffer.area().y; y < buffer.area().bottom(); ++y) {
-        rows.push_back(screen_row(buffer, y));
-    }
-    return rows;
+    return termui::rows_text(buffer);
 }
 
 }  // namespace kelvo::cli::testing

@@ -12,14 +12,19 @@ Buffer::Buffer(Rect area) {
 }
 
 Buffer Buffer::with_lines(std::initializer_list<std::string_view> lines) {
+    const std::vector<std::string> owned(lines.begin(), lines.end());
+    return with_lines(std::span<const std::string>(owned));
+}
+
+Buffer Buffer::with_lines(std::span<const std::string> lines) {
     std::size_t width = 0;
-    for (const auto line : lines) {
+    for (const auto& line : lines) {
         width = std::max(width, display_width(line));
     }
     Buffer buffer(Rect{0, 0, static_cast<std::uint16_t>(std::min<std::size_t>(width, 0xFFFF)),
                        static_cast<std::uint16_t>(std::min<std::size_t>(lines.size(), 0xFFFF))});
     std::uint16_t y = 0;
-    for (const auto line : lines) {
+    for (const auto& line : lines) {
         buffer.set_string(0, y++, line, Style{});
     }
     return buffer;
@@ -141,6 +146,24 @@ void Buffer::resize(Rect area) {
     area.height = static_cast<std::uint16_t>(area.bottom() - area.y);
     area_ = area;
     cells_.assign(std::size_t{area.width} * area.height, Cell{});
+}
+
+std::string text_at(const Buffer& buffer, std::uint16_t x, std::uint16_t y, std::uint16_t width) {
+    std::string text;
+    for (std::uint32_t column = x; column < std::uint32_t{x} + width; ++column) {
+        if (const Cell* cell = buffer.cell({static_cast<std::uint16_t>(column), y})) {
+            text += cell->symbol;
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> rows_text(const Buffer& buffer) {
+    std::vector<std::string> rows;
+    for (std::uint16_t y = buffer.area().y; y < buffer.area().bottom(); ++y) {
+        rows.push_back(text_at(buffer, buffer.area().x, y, buffer.area().width));
+    }
+    return rows;
 }
 
 }  // namespace termui

@@ -101,7 +101,7 @@ class BuildWizard(E2ETest):
         s.send("Enter")
         s.wait_for("Review Build Configuration")
         s.send("Enter")
-        s.wait_for("Building... (q to cancel)")
+        s.wait_for("q/Esc: cancel")
 
     def test_a_build_runs_to_its_image_under_every_tag(self):
         first, second = self.tag("web:1.0"), self.tag("api")
@@ -123,13 +123,16 @@ class BuildWizard(E2ETest):
 
         s.wait_for(f"Stage 1/1: (localhost/{BASE_IMAGE})", BUILD_TIMEOUT)
         screen = s.wait_for("kelvo-first-output", BUILD_TIMEOUT)
-        self.assertIn("▶ RUN echo kelvo-first-output", screen)
-        # The plan gives the total before the instructions start.
+        # Steps as written, and the totals of the whole file from the start.
+        self.assertIn("▶ RUN echo kelvo-first-output && sleep 2", screen)
+        self.assertRegex(screen, r"[01]/3 instructions")
         screen = s.wait_for("1/3 instructions", BUILD_TIMEOUT)
-        self.assertIn("✓ RUN echo kelvo-first-output", screen)
+        self.assertRegex(screen, r"✓ RUN echo kelvo-first-output && sleep 2 +\d+\.\ds")
+        self.assertRegex(screen, r"Stage 1/1: .* \d+s")
         s.wait_for("kelvo-second-output", BUILD_TIMEOUT)
-        screen = s.wait_for("Build succeeded!", BUILD_TIMEOUT)
-        self.assertIn(f"Tags:     {first}, {second}", screen)
+        screen = s.wait_for("Build succeeded in", BUILD_TIMEOUT)
+        self.assertRegex(screen, r"Build succeeded in \d+\.\ds")
+        self.assertIn(f"Image:    {first}, {second}", screen)
         shown = re.search(r"Image ID: ([0-9a-f]{12,})", screen)
         self.assertIsNotNone(shown, screen)
         for name in (first, second):
@@ -159,26 +162,51 @@ class BuildWizard(E2ETest):
         s.wait_for("Review Build Configuration")
         s.send("Enter")
         s.wait_for("kelvo-run-saw-typed", BUILD_TIMEOUT)
-        s.wait_for("Build succeeded!", BUILD_TIMEOUT)
+        s.wait_for("Build succeeded in", BUILD_TIMEOUT)
         env = buildah("inspect", "--type", "image", "--format", "{{.OCIv1.Config.Env}}",
                       tag).stdout
         self.assertIn("STORED=typed", env)
         # The argument reached the RUN only: it is not stored in the image.
         self.assertNotIn("GREETING=", env)
 
-    def test_a_failing_run_shows_its_error_output(self):
+    def test_a_failing_run_shows_its_step_and_output_which_opens_saves_and_rebuilds(self):
         # The shell works out what it prints, so the command itself does not hold that text.
-        s = self.wizard(self.context(
+        context = self.context(
             "FROM BASE\n"
-            "RUN echo kelvo-before-$((1+1)) && echo kelvo-error-$((2+3)) >&2 && exit 3\n"))
+            "RUN echo kelvo-before-$((1+1)) && echo kelvo-error-$((2+3)) >&2 && exit 3\n")
+        s = self.wizard(context)
         self.start(s, [self.tag("failing")])
         screen = s.wait_for(" Build Failed ", BUILD_TIMEOUT)
         shown = words(screen)
-        self.assertIn("Build failed!", shown)
-        self.assertIn("Buildah execution failed: buildah run", shown)
-        self.assertIn("(exit code 3): kelvo-error-5", shown)
-        self.assertNotIn("kelvo-before-2", shown)  # standard output is not the error
-        self.assertIn("Enter: new build | Esc/q: main menu", screen)
+        self.assertRegex(shown, r"Build failed after \d+\.\ds")
+        self.assertIn("Step: RUN echo kelvo-before-$((1+1)) && echo kelvo-error-$((2+3))", shown)
+        # Both streams of the step, in order, above the error.
+        self.assertRegex(shown, r"Output: kelvo-before-2 kelvo-error-5 .*exit code 3")
+        self.assertIn("o: output | s: save | r: rebuild | Enter: new | q: menu", screen)
+
+        s.send("o")
+        screen = s.wait_for("o/Esc: back")
+        self.assertIn(" Output (", screen)
+        self.assertIn("kelvo-before-2", screen)
+        s.send("Escape")
+        s.wait_for("r: rebuild")
+
+        s.send("s")
+        screen = s.wait_for("Output saved to")
+        saved = re.search(r"Output saved to (\S+)", words(screen)).group(1)
+        self.assertEqual(os.path.dirname(saved), context)
+        with open(saved) as f:
+            content = f.read()
+        self.assertIn("kelvo-before-2\n", content)
+        self.assertIn("kelvo-error-5\n", content)
+        self.assertIn("Build failed: ", content)
+
+        # The same settings again: the same step fails the same way.
+        s.send("r")
+        s.wait_for("q/Esc: cancel")
+        screen = s.wait_for(" Build Failed ", BUILD_TIMEOUT)
+        self.assertIn("Step: RUN echo kelvo-before", words(screen))
+        self.assertNotIn("Output saved to", screen)
 
     def test_a_cancelled_build_stops_leaving_nothing_and_a_rebuild_succeeds(self):
         tag = self.tag("cancelled")
@@ -196,7 +224,7 @@ class BuildWizard(E2ETest):
         s.send("q")
         screen = s.wait_for("Build cancelled by user", CANCEL_TIMEOUT)
         self.assertIn(" Build Failed ", screen)
-        self.assertIn("Enter: new build | Esc/q: main menu", screen)
+        self.assertIn("Enter: new | q: menu", screen)
         self.assertEqual(running(build_processes), [])
         self.assertEqual(containers_from_base(), [])
         self.assertIsNone(image_id(tag))
@@ -215,7 +243,7 @@ class BuildWizard(E2ETest):
         s.send("Enter")
         s.wait_for("Review Build Configuration")
         s.send("Enter")
-        s.wait_for("Build succeeded!", BUILD_TIMEOUT)
+        s.wait_for("Build succeeded in", BUILD_TIMEOUT)
         self.assertIsNotNone(image_id(tag))
         self.assertEqual(containers_from_base(), [])
 

@@ -86,7 +86,8 @@ class ShellTest(E2ETest):
         s.wait_for("Configure Build")
         s.send("Tab")
         s.paste("web:1.0\n\nq\n")
-        s.send("?")
+        # `?` is text on the Tags row; on the Source row it opens the help.
+        s.send("BTab", "?")
         s.wait_for("Keyboard Shortcuts")
         s.send("Escape")
         screen = s.wait_for("Configure Build")

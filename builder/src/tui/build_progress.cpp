@@ -10,9 +10,9 @@ namespace {
 
 constexpr std::string_view kLogTarget = "kelvo_builder::tui::build_view";
 
-// The first line shown when the pane follows the tail of `count` lines.
-std::size_t tail_mark(std::size_t count) {
-    return count >= followed_rows ? count - followed_rows : 0;
+// The first line of the last page of `count` lines in `rows` rows.
+std::size_t last_page(std::size_t count, std::size_t rows) {
+    return count > rows ? count - rows : 0;
 }
 
 // Grows `list` with default entries so that it holds `index`; false, and nothing changed,
@@ -33,13 +33,63 @@ bool reach(std::vector<T>& list, std::size_t index, std::string_view what) {
 
 }  // namespace
 
-bool BuildProgress::follows_tail() const {
-    return scroll >= tail_mark(output.size());
+std::size_t OutputScroll::first_shown(std::size_t count, std::size_t rows) const {
+    const std::size_t last = last_page(count, rows);
+    return follows_tail ? last : std::min(first, last);
 }
 
-void BuildProgress::apply_event(BuildEvent event) {
+void OutputScroll::move(ScrollMove move, std::size_t count, std::size_t rows) {
+    const std::size_t last = last_page(count, rows);
+    const std::size_t shown = first_shown(count, rows);
+    const std::size_t page = std::max<std::size_t>(rows, 1);
+    switch (move) {
+        case ScrollMove::LineUp:
+            first = shown - std::min<std::size_t>(shown, 1);
+            break;
+        case ScrollMove::LineDown:
+            first = std::min(shown + 1, last);
+            break;
+        case ScrollMove::PageUp:
+            first = shown - std::min(shown, page);
+            break;
+        case ScrollMove::PageDown:
+            first = std::min(shown + page, last);
+            break;
+        case ScrollMove::Top:
+            first = 0;
+            break;
+        case ScrollMove::Bottom:
+            first = last;
+            break;
+    }
+    follows_tail = first >= last;
+}
+
+Clock::duration BuildProgress::elapsed(Clock::time_point now) const {
+    if (!started) {
+        return Clock::duration::zero();
+    }
+    return ended.value_or(std::max(now, *started)) - *started;
+}
+
+const InstructionProgress* BuildProgress::running_instruction() const {
+    if (current_stage >= stages.size()) {
+        return nullptr;
+    }
+    const auto& instructions = stages[current_stage].instructions;
+    if (current_instruction >= instructions.size() ||
+        instructions[current_instruction].status != InstructionStatus::Running) {
+        return nullptr;
+    }
+    return &instructions[current_instruction];
+}
+
+void BuildProgress::apply_event(BuildEvent event, Clock::time_point now) {
+    if (!started) {
+        started = now;
+    }
     std::visit(
-        [this](auto&& e) {
+        [this, now](auto&& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, BuildPlanned>) {
                 stages.clear();
@@ -62,19 +112,24 @@ void BuildProgress::apply_event(BuildEvent event) {
             } else if constexpr (std::is_same_v<E, InstructionStarted>) {
                 if (e.stage < stages.size() &&
                     reach(stages[e.stage].instructions, e.index, "instruction")) {
-                    stages[e.stage].instructions[e.index] = InstructionProgress{
-                        .text = std::move(e.text), .status = InstructionStatus::Running};
+                    stages[e.stage].instructions[e.index] =
+                        InstructionProgress{.text = std::move(e.text),
+                                            .status = InstructionStatus::Running,
+                                            .started = now,
+                                            .elapsed = std::nullopt,
+                                            .first_output = output.size()};
                     current_instruction = e.index;
                 }
             } else if constexpr (std::is_same_v<E, Output>) {
-                const bool follow = follows_tail();
                 output.push_back(OutputLine{.text = std::move(e.line), .is_stderr = e.is_stderr});
-                if (follow) {
-                    scroll = tail_mark(output.size());
-                }
             } else if constexpr (std::is_same_v<E, InstructionComplete>) {
                 if (e.stage < stages.size() && e.index < stages[e.stage].instructions.size()) {
-                    stages[e.stage].instructions[e.index].status =
+                    InstructionProgress& instruction = stages[e.stage].instructions[e.index];
+                    // A placeholder never started, so it has no time to show.
+                    if (instruction.status == InstructionStatus::Running) {
+                        instruction.elapsed = now - instruction.started;
+                    }
+                    instruction.status =
                         e.cached ? InstructionStatus::Cached : InstructionStatus::Complete;
                 }
             } else if constexpr (std::is_same_v<E, StageComplete>) {
@@ -83,21 +138,24 @@ void BuildProgress::apply_event(BuildEvent event) {
                 }
             } else if constexpr (std::is_same_v<E, BuildComplete>) {
                 complete = true;
+                ended = now;
                 image_id = std::move(e.image_id);
             } else {
                 static_assert(std::is_same_v<E, BuildFailed>);
                 complete = true;
+                ended = now;
                 error = std::move(e.error);
             }
         },
         event);
 }
 
-void BuildProgress::mark_lost() {
+void BuildProgress::mark_lost(Clock::time_point now) {
     if (complete) {
         return;
     }
     complete = true;
+    ended = now;
     if (!error && !image_id) {
         error = "Build ended unexpectedly";
     }

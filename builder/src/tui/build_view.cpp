@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <termui/block.hpp>
@@ -47,7 +48,13 @@ std::string stage_line(const BuildProgress& progress) {
                        stage->name ? *stage->name + " " : "", stage->base_image);
 }
 
-void draw_header(const BuildProgress& progress, Rect area, termui::Buffer& buffer) {
+std::size_t current_instruction_count(const BuildProgress& progress) {
+    const StageProgress* stage = current_stage(progress);
+    return stage != nullptr ? stage->instructions.size() : 0;
+}
+
+void draw_header(const BuildProgress& progress, Rect area, termui::Buffer& buffer,
+                 Clock::time_point now) {
     const auto block = Block()
                            .title(Line(" Build Progress "))
                            .border_style(Style{.fg = state_color(progress, Color::Blue)});
@@ -56,9 +63,22 @@ void draw_header(const BuildProgress& progress, Rect area, termui::Buffer& buffe
     if (inner.is_empty()) {
         return;
     }
-    Paragraph(Text(Line(stage_line(progress))))
+    // The clock at the right of the stage line, which gives way to it on a narrow screen.
+    const std::string clock = progress.started ? clock_text(progress.elapsed(now)) : std::string();
+    const std::string stage = stage_line(progress);
+    const Rect stage_row{inner.x, inner.y, inner.width, 1};
+    if (!clock.empty() && stage.size() + clock.size() + 1 < inner.width) {
+        Paragraph(Text(Line(clock)))
+            .style(Style{.fg = state_color(progress, Color::White)})
+            .alignment(termui::Alignment::Right)
+            .render(stage_row, buffer);
+    }
+    Paragraph(Text(Line(stage)))
         .style(Style{.fg = state_color(progress, Color::Cyan)})
-        .render(Rect{inner.x, inner.y, inner.width, 1}, buffer);
+        .render(
+            Rect{inner.x, inner.y,
+                 static_cast<std::uint16_t>(std::min<std::size_t>(inner.width, stage.size())), 1},
+            buffer);
 
     std::size_t finished = 0;
     std::size_t total = 0;
@@ -107,29 +127,25 @@ void draw_output(const BuildProgress& progress, Rect area, termui::Buffer& buffe
                        Style{.fg = Color::Green}))
             .render(inner, buffer);
     } else {
-        // While following, the newest lines stay in view whatever the pane's height; the
-        // model's own tail mark assumes a fixed height.
-        const auto scroll = progress.follows_tail() ? progress.output.size() : progress.scroll;
-        output_pane(progress.output, scroll, inner, buffer);
+        output_pane(progress.output,
+                    progress.scroll.first_shown(progress.output.size(), inner.height), inner,
+                    buffer);
     }
-}
-
-void draw_key_hint(const BuildProgress& progress, Rect area, termui::Buffer& buffer) {
-    const std::string_view hint =
-        progress.complete ? "Press 'q' to exit" : "q: quit | arrows/jk: scroll | PgUp/PgDn: page";
-    Paragraph(Text(Line(std::string(hint), Style{.fg = Color::DarkGray})))
-        .alignment(termui::Alignment::Center)
-        .render(area, buffer);
 }
 
 }  // namespace
 
-void render(const BuildProgress& progress, Rect area, termui::Buffer& buffer) {
-    const ViewAreas areas = split_view(area);
-    draw_header(progress, areas.header, buffer);
+void render(const BuildProgress& progress, Rect area, termui::Buffer& buffer,
+            Clock::time_point now) {
+    const ViewAreas areas = split_view(area, current_instruction_count(progress));
+    draw_header(progress, areas.header, buffer, now);
     draw_instructions(progress, areas.instructions, buffer);
     draw_output(progress, areas.output, buffer);
-    draw_key_hint(progress, areas.key_hint, buffer);
+}
+
+std::uint16_t output_rows(const BuildProgress& progress, Rect area) {
+    const Rect output = split_view(area, current_instruction_count(progress)).output;
+    return output.height > 2 ? static_cast<std::uint16_t>(output.height - 2) : 0;
 }
 
 }  // namespace kelvo::builder::tui

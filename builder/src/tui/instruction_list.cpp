@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 #include "area_text.hpp"
 #include "kelvo/builder/tui/widgets.hpp"
@@ -52,12 +54,23 @@ std::size_t first_shown(std::size_t count, std::size_t rows, std::size_t current
     return current - half;
 }
 
+// The time goes at the right edge of `area` when the text keeps at least this many columns.
+constexpr std::size_t kTextBeforeTime = 12;
+
 void draw_row(const InstructionProgress& instruction, termui::Rect area, std::uint16_t y,
               termui::Buffer& buffer) {
     const RowLook look = look_of(instruction.status);
     write_in(buffer, area, area.x, y, look.mark, look.mark_style);
     const auto text_x = static_cast<std::uint16_t>(area.x + kTextColumn);
-    const std::size_t text_room = area.width > kTextColumn ? area.width - kTextColumn : 0;
+    std::size_t text_room = area.width > kTextColumn ? area.width - kTextColumn : 0;
+    if (instruction.elapsed && instruction.status == InstructionStatus::Complete) {
+        const std::string time = " " + elapsed_text(*instruction.elapsed);
+        if (text_room >= time.size() + kTextBeforeTime) {
+            text_room -= time.size();
+            write_in(buffer, area, static_cast<std::uint16_t>(area.right() - time.size()), y, time,
+                     Style{.fg = Color::DarkGray});
+        }
+    }
     const auto text_end =
         write_shortened(buffer, area, text_x, y, instruction.text, text_room, look.text_style);
     if (instruction.status != InstructionStatus::Cached || text_room < kCachedTag.size()) {
@@ -72,6 +85,26 @@ void draw_row(const InstructionProgress& instruction, termui::Rect area, std::ui
 
 }  // namespace
 
+std::string elapsed_text(Clock::duration elapsed) {
+    using std::chrono::duration_cast;
+    const auto tenths = duration_cast<std::chrono::duration<long long, std::deci>>(elapsed).count();
+    if (tenths < 600) {
+        return fmt::format("{}.{}s", tenths / 10, tenths % 10);
+    }
+    return clock_text(elapsed);
+}
+
+std::string clock_text(Clock::duration elapsed) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    if (seconds < 60) {
+        return fmt::format("{}s", seconds);
+    }
+    if (seconds < 3600) {
+        return fmt::format("{}m {:02}s", seconds / 60, seconds % 60);
+    }
+    return fmt::format("{}h {:02}m", seconds / 3600, seconds % 3600 / 60);
+}
+
 void instruction_list(std::span<const InstructionProgress> instructions, std::size_t current,
                       termui::Rect area, termui::Buffer& buffer) {
     if (area.height == 0) {
@@ -81,12 +114,17 @@ void instruction_list(std::span<const InstructionProgress> instructions, std::si
     const std::size_t count = instructions.size();
     const std::size_t first = first_shown(count, rows, current);
     const std::size_t end = std::min(count, first + rows);
+    const auto indicator = fmt::format("({}/{})", end, count);
     auto y = area.y;
     for (std::size_t i = first; i < end; ++i) {
-        draw_row(instructions[i], area, y++, buffer);
+        termui::Rect row{area.x, y, area.width, 1};
+        // The top row leaves the indicator its columns, so a time moves left of it.
+        if (i == first && count > rows && area.width > indicator.size() + 1) {
+            row.width = static_cast<std::uint16_t>(area.width - indicator.size() - 1);
+        }
+        draw_row(instructions[i], row, y++, buffer);
     }
     if (count > rows) {
-        const auto indicator = fmt::format("({}/{})", end, count);
         const auto x = area.width > indicator.size()
                            ? static_cast<std::uint16_t>(area.right() - indicator.size())
                            : area.x;

@@ -12,7 +12,7 @@ using termui::Color;
 using termui::Modifier;
 using termui::Style;
 
-void output_pane(std::span<const OutputLine> lines, std::size_t scroll, termui::Rect area,
+void output_pane(std::span<const OutputLine> lines, std::size_t first_line, termui::Rect area,
                  termui::Buffer& buffer) {
     if (area.height == 0) {
         return;
@@ -24,7 +24,7 @@ void output_pane(std::span<const OutputLine> lines, std::size_t scroll, termui::
     }
     const std::size_t rows = area.height;
     const std::size_t count = lines.size();
-    const std::size_t first = std::min(scroll, count > rows ? count - rows : 0);
+    const std::size_t first = std::min(first_line, count > rows ? count - rows : 0);
     const std::size_t end = std::min(count, first + rows);
     auto y = area.y;
     // Only the lines in view are read, so a frame costs the same however long the output.

@@ -1,6 +1,7 @@
 #pragma once
 // Where the parts of the build progress view go.
 
+#include <cstddef>
 #include <termui/rect.hpp>
 
 namespace kelvo::builder::tui {
@@ -9,12 +10,11 @@ struct ViewAreas {
     termui::Rect header;
     termui::Rect instructions;
     termui::Rect output;
-    termui::Rect key_hint;
 };
 
-// Header 4 rows, instruction panel at least 6, output panel at least 8 (it takes the rows to
-// spare), key hint 1. Below 19 rows the header and the key hint keep their rows first and the
-// two panels share the rest in proportion to their minimum heights.
-ViewAreas split_view(termui::Rect area);
+// Header 4 rows; the instruction panel as tall as the stage's `instructions` need (at least
+// one row inside, at most a third of what is left); the output panel takes every other row.
+// Below 10 rows the header gives way first.
+ViewAreas split_view(termui::Rect area, std::size_t instructions);
 
 }  // namespace kelvo::builder::tui

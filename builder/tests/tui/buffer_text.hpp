@@ -1,5 +1,5 @@
 #pragma once
-// Reading a rendered buffer back as text, for asserting whole rows.
+// Reading a rendered buffer back as text, for asserting whole rows; the reading is termui's.
 
 #include <cstdint>
 #include <string>
@@ -9,21 +9,11 @@
 
 namespace kelvo::builder::tui {
 
+using termui::rows_text;
+
 // Row `y` of the buffer as text; the covered half of a wide character adds nothing.
 inline std::string row_text(const termui::Buffer& buffer, std::uint16_t y) {
-    std::string row;
-    for (std::uint16_t x = buffer.area().x; x < buffer.area().right(); ++x) {
-        row += buffer.cell({x, y})->symbol;
-    }
-    return row;
-}
-
-inline std::vector<std::string> rows_text(const termui::Buffer& buffer) {
-    std::vector<std::string> rows;
-    for (std::uint16_t y = buffer.area().y; y < buffer.area().bottom(); ++y) {
-        rows.push_back(row_text(buffer, y));
-    }
-    return rows;
+    return termui::text_at(buffer, buffer.area().x, y, buffer.area().width);
 }
 
 // `text` followed by blanks up to `columns` columns.

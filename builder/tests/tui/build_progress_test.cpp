@@ -10,11 +10,23 @@ namespace kelvo::builder::tui {
 namespace {
 
 using enum InstructionStatus;
+using namespace std::chrono_literals;
 
+const Clock::time_point kStart{1000s};
+
+// The model after `events`, with the times they arrived at left out.
 BuildProgress after(const std::vector<BuildEvent>& events) {
     BuildProgress progress;
     for (const auto& event : events) {
-        progress.apply_event(event);
+        progress.apply_event(event, kStart);
+    }
+    progress.started.reset();
+    progress.ended.reset();
+    for (auto& stage : progress.stages) {
+        for (auto& instruction : stage.instructions) {
+            instruction.started = {};
+            instruction.elapsed.reset();
+        }
     }
     return progress;
 }
@@ -121,45 +133,81 @@ TEST(BuildProgressApplyEvent, StoresOutputLinesAsTheyArrive) {
     EXPECT_EQ(progress.output, (std::vector<OutputLine>{{"out", false}, {"err \x1b[2J", true}}));
 }
 
+TEST(BuildProgressApplyEvent, TimesEachStepAndTheBuildFromWhenTheirEventsArrive) {
+    BuildProgress progress;
+    const std::vector<std::pair<Clock::duration, BuildEvent>> timeline = {
+        {0s, StageStarted{.index = 0, .name = std::nullopt, .base_image = "alpine"}},
+        {1s, InstructionStarted{.stage = 0, .index = 0, .instruction = {}, .text = "RUN a"}},
+        {2s, Output{.line = "before the second step", .is_stderr = false}},
+        {3500ms, InstructionComplete{.stage = 0, .index = 0, .cached = false}},
+        {4s, InstructionStarted{.stage = 0, .index = 1, .instruction = {}, .text = "RUN b"}},
+        {5s, Output{.line = "from the second step", .is_stderr = true}},
+    };
+    for (const auto& [at, event] : timeline) {
+        progress.apply_event(event, kStart + at);
+    }
+    const auto& steps = progress.stages.at(0).instructions;
+    EXPECT_EQ(steps[0].elapsed, Clock::duration(2500ms));
+    EXPECT_EQ(steps[1].elapsed, std::nullopt);
+    EXPECT_EQ(steps[1].first_output, 1u);
+    EXPECT_EQ(progress.running_instruction(), &steps[1]);
+    EXPECT_EQ(progress.elapsed(kStart + 7s), Clock::duration(7s));
+
+    progress.apply_event(BuildFailed{.error = "boom"}, kStart + 9s);
+    EXPECT_EQ(progress.elapsed(kStart + 60s), Clock::duration(9s)) << "the clock stops at the end";
+    EXPECT_EQ(progress.running_instruction(), &steps[1]) << "the step the build failed in";
+    EXPECT_EQ(BuildProgress{}.elapsed(kStart), Clock::duration::zero());
+
+    // A step completed without a start has no time to show.
+    BuildProgress unstarted;
+    unstarted.apply_event(
+        BuildPlanned{.stages = {{.name = {}, .base_image = "a", .instructions = 1}}}, kStart);
+    unstarted.apply_event(InstructionComplete{.stage = 0, .index = 0, .cached = false},
+                          kStart + 1s);
+    EXPECT_EQ(unstarted.stages[0].instructions[0].elapsed, std::nullopt);
+    EXPECT_EQ(unstarted.running_instruction(), nullptr);
+}
+
 struct ScrollCase {
-    std::size_t lines;
-    std::size_t scroll;
-    std::size_t expected;
+    OutputScroll from;
+    ScrollMove move;
+    OutputScroll expected;
 };
 
-TEST(BuildProgressApplyEvent, ScrollFollowsTheTailUntilScrolledUp) {
+// 30 lines in a pane of 8 rows: the last page starts at line 22.
+TEST(OutputScroll, MovesFromWhatThePaneShowsAndFollowsAgainAtTheEnd) {
+    const OutputScroll tail;
+    const auto at = [](std::size_t first) {
+        return OutputScroll{.first = first, .follows_tail = false};
+    };
     const ScrollCase cases[] = {
-        {0, 0, 0},    {8, 0, 0},    {9, 0, 0},  // fewer than ten lines stay at the top
-        {10, 0, 1},   {30, 20, 21},             // at the tail: follow it
-        {30, 22, 21},                           // past the tail: back to it
-        {30, 19, 19}, {30, 5, 5},               // scrolled up: stay
+        {tail, ScrollMove::LineUp, at(21)},  // the first press moves, from the tail
+        {tail, ScrollMove::PageUp, at(14)},    {tail, ScrollMove::Top, at(0)},
+        {tail, ScrollMove::LineDown, tail},    {at(0), ScrollMove::LineUp, at(0)},
+        {at(5), ScrollMove::LineDown, at(6)},  {at(5), ScrollMove::PageUp, at(0)},
+        {at(5), ScrollMove::PageDown, at(13)}, {at(20), ScrollMove::PageDown, tail},
+        {at(21), ScrollMove::LineDown, tail},  {at(5), ScrollMove::Bottom, tail},
+        {at(99), ScrollMove::LineUp, at(21)},  // a window that grew shows the last page
     };
     for (const auto& c : cases) {
-        BuildProgress progress;
-        progress.output.resize(c.lines);
-        progress.scroll = c.scroll;
-        progress.apply_event(Output{.line = "new", .is_stderr = false});
-        EXPECT_EQ(progress.scroll, c.expected) << c.lines << " lines, scroll " << c.scroll;
+        OutputScroll scroll = c.from;
+        scroll.move(c.move, 30, 8);
+        EXPECT_EQ(scroll.follows_tail, c.expected.follows_tail)
+            << "from " << c.from.first << " move " << static_cast<int>(c.move);
+        EXPECT_EQ(scroll.first_shown(30, 8), c.expected.first_shown(30, 8))
+            << "from " << c.from.first << " move " << static_cast<int>(c.move);
     }
 }
 
-TEST(BuildProgressApplyEvent, FollowsAgainOnceScrolledBackToTheTail) {
-    BuildProgress progress;
-    const auto add = [&progress](std::size_t lines) {
-        for (std::size_t i = 0; i < lines; ++i) {
-            progress.apply_event(Output{.line = "x", .is_stderr = false});
-        }
-    };
-    add(25);
-    EXPECT_EQ(progress.scroll, 15u);
-    EXPECT_TRUE(progress.follows_tail());
-    progress.scroll -= 3;
-    add(4);
-    EXPECT_EQ(progress.scroll, 12u);
-    EXPECT_FALSE(progress.follows_tail());
-    progress.scroll = 19;
-    add(1);
-    EXPECT_EQ(progress.scroll, 20u);
+TEST(OutputScroll, FollowingKeepsTheLastLinesInViewAndHeldStaysPut) {
+    OutputScroll scroll;
+    EXPECT_EQ(scroll.first_shown(5, 8), 0u);
+    EXPECT_EQ(scroll.first_shown(30, 8), 22u);
+    EXPECT_EQ(scroll.first_shown(31, 8), 23u);
+    scroll.move(ScrollMove::LineUp, 31, 8);
+    EXPECT_EQ(scroll.first_shown(40, 8), 22u) << "new lines do not move a held pane";
+    scroll.move(ScrollMove::LineUp, 3, 8);
+    EXPECT_TRUE(scroll.follows_tail) << "output that fits has nothing to hold";
 }
 
 TEST(BuildProgressMarkLost, EndsOnlyABuildThatHasNotEnded) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "buffer_text.hpp"
@@ -45,6 +47,35 @@ struct WindowCase {
     std::size_t current;
     std::vector<std::string> rows;
 };
+
+TEST(ElapsedText, TenthsBelowAMinuteThenMinutesAndHours) {
+    using namespace std::chrono_literals;
+    const std::pair<Clock::duration, std::string> cases[] = {
+        {0s, "0.0s"},        {449ms, "0.4s"},   {12'340ms, "12.3s"},
+        {59'999ms, "59.9s"}, {60s, "1m 00s"},   {65s, "1m 05s"},
+        {3599s, "59m 59s"},  {3600s, "1h 00m"}, {7380s, "2h 03m"},
+    };
+    for (const auto& [elapsed, text] : cases) {
+        EXPECT_EQ(elapsed_text(elapsed), text);
+    }
+    EXPECT_EQ(clock_text(12'900ms), "12s") << "a clock shows whole seconds";
+    EXPECT_EQ(clock_text(65s), "1m 05s");
+}
+
+TEST(InstructionList, AFinishedStepShowsItsTimeAtTheRightWhenThereIsRoom) {
+    using namespace std::chrono_literals;
+    std::vector<InstructionProgress> steps = numbered(3);
+    steps[0].elapsed = 1500ms;
+    steps[1].elapsed = 65s;
+    steps[1].text = "RUN a command far too long for the row";
+    steps[2].status = Running;
+    EXPECT_EQ(
+        rows_text(draw(steps, 0, 30, 3)),
+        padded_rows(
+            {"✓ i1                      1.5s", "✓ RUN a command far ... 1m 05s", "▶ i3", ""}, 31));
+    EXPECT_EQ(rows_text(draw(steps, 0, 16, 1)), padded_rows({"✓ i1       (1/3)", ""}, 17))
+        << "a narrow row keeps its text";
+}
 
 TEST(InstructionList, KeepsTheCurrentInstructionInViewWithAnIndicator) {
     const WindowCase cases[] = {

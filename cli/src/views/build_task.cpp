@@ -7,7 +7,6 @@
 #include "kelvo/builder/image_builder.hpp"
 #include "kelvo/platform/log.hpp"
 #include "kelvo/platform/utf8.hpp"
-#include "views/build_log.hpp"
 
 namespace kelvo::cli {
 

@@ -8,12 +8,16 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvo/builder/dockerfile/instruction.hpp"
 #include "kelvo/builder/events.hpp"
 
 namespace kelvo::cli {
+
+// The log target of the build wizard and its background builds.
+inline constexpr std::string_view build_log_target = "kelvo_cli::views::build";
 
 struct BuildSettings {
     std::filesystem::path context{};

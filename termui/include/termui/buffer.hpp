@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,8 @@ class Buffer {
     // A buffer at (0, 0), as wide as the widest line and one row per line, with the lines
     // written in the default style; for comparing rendered screens in tests.
     static Buffer with_lines(std::initializer_list<std::string_view> lines);
+    // The same from lines held in a table of cases.
+    static Buffer with_lines(std::span<const std::string> lines);
 
     [[nodiscard]] const Rect& area() const { return area_; }
     [[nodiscard]] const std::vector<Cell>& content() const { return cells_; }
@@ -72,5 +76,12 @@ class Buffer {
 
 // Prints the rows as text and the style runs, so a failed comparison shows the screen.
 void PrintTo(const Buffer& buffer, std::ostream* os);
+
+// The symbols of `width` cells from (x, y) as text, for reading a screen back in tests; the
+// covered half of a wide grapheme adds nothing, and cells outside the buffer are skipped.
+std::string text_at(const Buffer& buffer, std::uint16_t x, std::uint16_t y, std::uint16_t width);
+
+// Every row of the buffer as text.
+std::vector<std::string> rows_text(const Buffer& buffer);
 
 }  // namespace termui

@@ -1,6 +1,7 @@
 #pragma once
 // The build wizard: choose a build file, set tags, build arguments, target stage and format,
-// review them, follow the build in the background and see how it ended.
+// review them, follow the build in the background and see how it ended, with its whole output
+// to read again or save and the same build to run again.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,13 @@ class BuildWizard {
     // q at Done.
     ViewAction handle_key(const termui::KeyEvent& key);
 
+    // The mouse wheel scrolls the output wherever it shows.
+    void handle_mouse(const termui::MouseEvent& mouse);
+
+    // True while a key that prints is text for a field, so `?` is typed rather than opening
+    // the help.
+    [[nodiscard]] bool takes_text() const;
+
     // While a build is followed: asks it to stop. The Build step shows "Cancelling…" until the
     // build's closing event, which then shows on the Done step as any other ending.
     void cancel_build();
@@ -45,11 +53,13 @@ class BuildWizard {
 
     // While a build is followed: applies every event already waiting, in order, without
     // blocking. Stops after the event that ends the build; events behind it are never read.
-    // A channel whose sender is gone ends the build as lost.
-    void intake_events();
+    // A channel whose sender is gone ends the build as lost. Events count as arriving at `now`.
+    void intake_events(builder::tui::Clock::time_point now = builder::tui::Clock::now());
 
-    // The whole wizard: a box with the step indicator, the step's content and its key hint.
-    void render(termui::Rect area, termui::Buffer& buffer) const;
+    // The whole wizard as it stands at `now`: a box with the step indicator, the step's
+    // content and its key hint.
+    void render(termui::Rect area, termui::Buffer& buffer,
+                builder::tui::Clock::time_point now = builder::tui::Clock::now()) const;
 
     BuildStep step = BuildStep::Source;
     std::filesystem::path context;  // shown, never edited
@@ -70,6 +80,10 @@ class BuildWizard {
     std::optional<std::string> error;
     // The first row of the wrapped error that the Done step shows.
     std::size_t error_scroll = 0;
+    // The Done step shows the whole output of the build instead of its summary.
+    bool showing_output = false;
+    // What saving the output gave: the file written, or why not.
+    std::optional<std::string> save_note;
 
   private:
     ViewAction handle_source_key(const termui::KeyEvent& key);
@@ -81,8 +95,10 @@ class BuildWizard {
     // Stores `input` on the selected row (when there is any) and empties it.
     void commit_input();
     void start_build();
-    // PgUp and PgDn move by this many lines.
-    [[nodiscard]] std::size_t page_rows() const;
+    // Scrolls the output of the build by a key; false for a key that does not scroll.
+    bool scroll_output(const termui::KeyEvent& key);
+    // Writes every output line, then how the build ended, to a new file in the context.
+    void save_output();
     // The last first row of the error that still fills the Done step's rows.
     [[nodiscard]] std::size_t last_error_scroll() const;
     // The error as the Done step draws it, wrapped anew only when the error changes; none
@@ -90,9 +106,8 @@ class BuildWizard {
     WrappedText* wrapped_error() const;
 
     BuildStarter start_build_;
-    // Rows of the output panel in the last frame of the Build step; until one is drawn, the
-    // rows the progress model assumes.
-    mutable std::uint16_t output_rows_ = builder::tui::followed_rows;
+    // Rows of output lines in the last frame that showed them; none before one is drawn.
+    mutable std::uint16_t output_rows_ = 0;
     // The error's rows on the Done step in the last frame, wrapped, and how many of them
     // showed; nothing scrolls before a frame has been drawn.
     mutable std::size_t error_rows_ = 0;

@@ -1,0 +1,375 @@
+// The wizard's steps: the keys of each, the Configure rows and what typing on them stores, and
+// taking in the events of the build being followed.
+
+#include "views/build_wizard.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "kelvo/platform/channel.hpp"
+#include "kelvo/platform/log.hpp"
+#include "kelvo/platform/utf8.hpp"
+#include "keys.hpp"
+
+namespace kelvo::cli {
+namespace {
+
+using termui::KeyCode;
+
+bool is_control(char32_t ch) {
+    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F);
+}
+
+// Drops the last character of UTF-8 `text`, all its bytes.
+void pop_character(std::string& text) {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+        text.pop_back();
+    }
+    if (!text.empty()) {
+        text.pop_back();
+    }
+}
+
+}  // namespace
+
+BuildWizard::BuildWizard(std::filesystem::path context_dir, BuildStarter start_build)
+    : context(std::move(context_dir)), picker(context), start_build_(std::move(start_build)) {}
+
+ViewAction BuildWizard::handle_key(const termui::KeyEvent& key) {
+    switch (step) {
+        case BuildStep::Source:
+            return handle_source_key(key);
+        case BuildStep::Configure:
+            return handle_configure_key(key);
+        case BuildStep::Review:
+            return handle_review_key(key);
+        case BuildStep::Build:
+            return handle_build_key(key);
+        case BuildStep::Done:
+            return handle_done_key(key);
+    }
+    return ViewAction::Stay;
+}
+
+ViewAction BuildWizard::handle_source_key(const termui::KeyEvent& key) {
+    if (key.code == KeyCode::Esc) {
+        return ViewAction::BackToMenu;
+    }
+    if (auto chosen = picker.handle_key(key)) {
+        source_file = std::move(*chosen);
+        step = BuildStep::Configure;
+    }
+    return ViewAction::Stay;
+}
+
+ViewAction BuildWizard::handle_configure_key(const termui::KeyEvent& key) {
+    switch (key.code) {
+        case KeyCode::Char:
+            // A control character belongs in no tag, argument or format, and a NUL would cut
+            // the value short on buildah's command line.
+            if (!is_control(key.ch)) {
+                platform::append_utf8(input, key.ch);
+            }
+            break;
+        case KeyCode::Backspace:
+            pop_character(input);
+            break;
+        case KeyCode::Enter:
+            commit_input();
+            step = BuildStep::Review;
+            break;
+        case KeyCode::Down:
+        case KeyCode::Tab:
+            commit_input();
+            field = (field + 1) % configure_row_count;
+            break;
+        case KeyCode::Up:
+        case KeyCode::BackTab:
+            commit_input();
+            field = (field + configure_row_count - 1) % configure_row_count;
+            break;
+        case KeyCode::Esc:
+            return ViewAction::BackToMenu;
+        default:
+            break;
+    }
+    return ViewAction::Stay;
+}
+
+ViewAction BuildWizard::handle_review_key(const termui::KeyEvent& key) {
+    if (key.code == KeyCode::Enter) {
+        start_build();
+    } else if (key.code == KeyCode::Esc) {
+        step = BuildStep::Configure;
+    }
+    return ViewAction::Stay;
+}
+
+ViewAction BuildWizard::handle_build_key(const termui::KeyEvent& key) {
+    if (key.code == KeyCode::Esc || is_char(key, U'q')) {
+        cancel_build();
+        return ViewAction::Stay;
+    }
+    scroll_output(key);
+    return ViewAction::Stay;
+}
+
+bool BuildWizard::scroll_output(const termui::KeyEvent& key) {
+    using builder::tui::ScrollMove;
+    std::optional<ScrollMove> move;
+    if (is_up(key)) {
+        move = ScrollMove::LineUp;
+    } else if (is_down(key)) {
+        move = ScrollMove::LineDown;
+    } else if (key.code == KeyCode::PageUp) {
+        move = ScrollMove::PageUp;
+    } else if (key.code == KeyCode::PageDown) {
+        move = ScrollMove::PageDown;
+    } else if (key.code == KeyCode::Home || is_char(key, U'g')) {
+        move = ScrollMove::Top;
+    } else if (key.code == KeyCode::End || is_char(key, U'G')) {
+        move = ScrollMove::Bottom;
+    }
+    if (!move || !progress) {
+        return false;
+    }
+    progress->scroll.move(*move, progress->output.size(), output_rows_);
+    return true;
+}
+
+void BuildWizard::handle_mouse(const termui::MouseEvent& mouse) {
+    const bool output_shown =
+        step == BuildStep::Build || (step == BuildStep::Done && showing_output);
+    if (!output_shown || !progress) {
+        return;
+    }
+    // Three lines a notch, as terminals scroll their own history.
+    constexpr int kWheelLines = 3;
+    using builder::tui::ScrollMove;
+    std::optional<ScrollMove> move;
+    if (mouse.kind == termui::MouseEventKind::ScrollUp) {
+        move = ScrollMove::LineUp;
+    } else if (mouse.kind == termui::MouseEventKind::ScrollDown) {
+        move = ScrollMove::LineDown;
+    }
+    for (int i = 0; move && i < kWheelLines; ++i) {
+        progress->scroll.move(*move, progress->output.size(), output_rows_);
+    }
+}
+
+bool BuildWizard::takes_text() const {
+    if (step != BuildStep::Configure) {
+        return false;
+    }
+    const auto row = static_cast<ConfigureRow>(field);
+    return row != ConfigureRow::Source && row != ConfigureRow::Context;
+}
+
+ViewAction BuildWizard::handle_done_key(const termui::KeyEvent& key) {
+    if (showing_output) {
+        if (key.code == KeyCode::Esc || is_char(key, U'o') || is_char(key, U'q')) {
+            showing_output = false;
+        } else {
+            scroll_output(key);
+        }
+        return ViewAction::Stay;
+    }
+    if (key.code == KeyCode::Enter) {
+        BuildWizard fresh(context, start_build_);
+        *this = std::move(fresh);
+        return ViewAction::Stay;
+    }
+    if (key.code == KeyCode::Esc || is_char(key, U'q')) {
+        return ViewAction::BackToMenu;
+    }
+    if (is_char(key, U'o') && progress) {
+        showing_output = true;
+        return ViewAction::Stay;
+    }
+    if (is_char(key, U's') && progress) {
+        save_output();
+        return ViewAction::Stay;
+    }
+    if (is_char(key, U'r')) {
+        start_build();
+        return ViewAction::Stay;
+    }
+    // The window may have grown since the last move, leaving the scroll past its end.
+    const std::size_t last = last_error_scroll();
+    error_scroll = std::min(error_scroll, last);
+    const std::size_t page = std::max<std::size_t>(error_rows_shown_, 1);
+    if (is_up(key)) {
+        error_scroll -= std::min<std::size_t>(error_scroll, 1);
+    } else if (is_down(key)) {
+        error_scroll = std::min(error_scroll + 1, last);
+    } else if (key.code == KeyCode::PageUp) {
+        error_scroll -= std::min(error_scroll, page);
+    } else if (key.code == KeyCode::PageDown) {
+        error_scroll = std::min(error_scroll + page, last);
+    }
+    return ViewAction::Stay;
+}
+
+std::size_t BuildWizard::last_error_scroll() const {
+    return error_rows_ - std::min(error_rows_, error_rows_shown_);
+}
+
+void BuildWizard::save_output() {
+    const std::filesystem::path file =
+        context /
+        fmt::format(
+            "kelvo-build-{:%Y%m%d-%H%M%S}.log",
+            fmt::localtime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())));
+    std::ofstream out(file, std::ios::out | std::ios::trunc);
+    for (const auto& line : progress->output) {
+        out << line.text << '\n';
+    }
+    if (error) {
+        out << "Build failed: " << *error << '\n';
+    } else if (image_id) {
+        out << "Build complete: " << *image_id << '\n';
+    }
+    out.close();
+    save_note = out ? "Output saved to " + platform::path_to_display(file)
+                    : "Cannot save the output to " + platform::path_to_display(file);
+}
+
+void BuildWizard::start_build() {
+    auto [sender, receiver] = platform::make_channel<builder::BuildEvent>();
+    events = std::move(receiver);
+    progress.emplace();
+    step = BuildStep::Build;
+    // What the last build ended with goes; its settings stay for this one.
+    image_id.reset();
+    error.reset();
+    error_scroll = 0;
+    showing_output = false;
+    save_note.reset();
+    stop = start_build_(BuildSettings{.context = context,
+                                      .source_file = source_file,
+                                      .tags = tags,
+                                      .build_args = build_args,
+                                      .target = target,
+                                      .format = format},
+                        std::move(sender));
+}
+
+void BuildWizard::cancel_build() {
+    if (step == BuildStep::Build && stop.request_stop()) {
+        platform::log::debug(build_log_target, "Cancelling the build");
+    }
+}
+
+bool BuildWizard::cancelling() const {
+    return step == BuildStep::Build && stop.stop_requested();
+}
+
+namespace {
+
+constexpr std::array<std::string_view, configure_row_count> kLabels{
+    "Source", "Tags", "Build Args", "Target Stage", "Format", "Context"};
+
+std::string joined_build_args(const builder::StringMap& args) {
+    std::vector<std::string> pairs;
+    pairs.reserve(args.size());
+    for (const auto& [key, value] : args) {
+        pairs.push_back(key + "=" + value);
+    }
+    return fmt::format("{}", fmt::join(pairs, ", "));
+}
+
+}  // namespace
+
+std::string_view configure_row_label(ConfigureRow row) {
+    return kLabels.at(static_cast<std::size_t>(row));
+}
+
+std::string source_label(const std::optional<std::filesystem::path>& source_file) {
+    return source_file ? platform::path_to_display(*source_file) : "(not selected)";
+}
+
+std::string configure_row_value(const BuildWizard& wizard, ConfigureRow row) {
+    switch (row) {
+        case ConfigureRow::Source:
+            return source_label(wizard.source_file);
+        case ConfigureRow::Tags:
+            return wizard.tags.empty() ? "(none - Enter to add)"
+                                       : fmt::format("{}", fmt::join(wizard.tags, ", "));
+        case ConfigureRow::BuildArgs:
+            return wizard.build_args.empty() ? "(none)" : joined_build_args(wizard.build_args);
+        case ConfigureRow::Target:
+            return wizard.target.value_or("(default)");
+        case ConfigureRow::Format:
+            return wizard.format;
+        case ConfigureRow::Context:
+            return platform::path_to_display(wizard.context);
+    }
+    return {};
+}
+
+void BuildWizard::commit_input() {
+    if (input.empty()) {
+        // A value can be set or added to, never cleared.
+        return;
+    }
+    switch (static_cast<ConfigureRow>(field)) {
+        case ConfigureRow::Tags:
+            // One tag, as typed: commas and blanks are part of it.
+            tags.push_back(std::move(input));
+            break;
+        case ConfigureRow::BuildArgs:
+            if (const auto equals = input.find('='); equals != std::string::npos) {
+                build_args.insert_or_assign(input.substr(0, equals), input.substr(equals + 1));
+            }
+            break;
+        case ConfigureRow::Target:
+            target = std::move(input);
+            break;
+        case ConfigureRow::Format:
+            format = std::move(input);
+            break;
+        case ConfigureRow::Source:
+        case ConfigureRow::Context:
+            break;
+    }
+    input.clear();
+}
+
+void BuildWizard::intake_events(builder::tui::Clock::time_point now) {
+    while (step == BuildStep::Build && events && progress) {
+        auto received = events->try_recv();
+        if (!received) {
+            if (received.error() == platform::RecvError::Disconnected) {
+                // The build ended without a closing event (or never started).
+                progress->mark_lost(now);
+                error = progress->error;
+                step = BuildStep::Done;
+            }
+            return;
+        }
+        std::visit(
+            [this](const auto& event) {
+                using E = std::decay_t<decltype(event)>;
+                if constexpr (std::is_same_v<E, builder::BuildComplete>) {
+                    image_id = event.image_id;
+                    step = BuildStep::Done;
+                } else if constexpr (std::is_same_v<E, builder::BuildFailed>) {
+                    error = event.error;
+                    step = BuildStep::Done;
+                }
+            },
+            *received);
+        progress->apply_event(std::move(*received), now);
+    }
+}
+
+}  // namespace kelvo::cli
