@@ -77,6 +77,9 @@ std::string BuildError::message() const {
             [](const RegistryError& e) { return fmt::format("Registry error: {}", e.message); },
             [](const Io& e) { return fmt::format("IO error: {}", e.error.message()); },
             [](const VariableExpansion& e) {
+                if (e.line > 0) {
+                    return fmt::format("Variable expansion failed: line {}: {}", e.line, e.message);
+                }
                 return fmt::format("Variable expansion failed: {}", e.message);
             },
             [](const InvalidInstruction& e) {
@@ -119,6 +122,18 @@ std::string BuildError::message() const {
             [](const Cancelled&) { return std::string("Build cancelled by user"); },
         },
         kind);
+}
+
+std::optional<std::size_t> BuildError::line() const {
+    std::size_t line = 0;
+    if (const auto* parse = std::get_if<DockerfileParse>(&kind)) {
+        line = parse->line;
+    } else if (const auto* invalid = std::get_if<InvalidInstruction>(&kind)) {
+        line = invalid->line;
+    } else if (const auto* expansion = std::get_if<VariableExpansion>(&kind)) {
+        line = expansion->line;
+    }
+    return line > 0 ? std::optional(line) : std::nullopt;
 }
 
 }  // namespace kelvo::builder

@@ -74,7 +74,7 @@ TEST(ValidateFile, ParserAndValidatorMessagesAreShownUnchanged) {
     EXPECT_EQ(validate_file(blank_base),
               Result(Result::Invalid{
                   shown(blank_base),
-                  "Invalid instruction 'FROM': base name (${BASE}) should not be blank"}));
+                  "Invalid instruction 'FROM': line 2: base name (${BASE}) should not be blank"}));
     const auto kimagefile = tree.file("KImagefile", "version: 2\nbase: alpine\n");
     EXPECT_EQ(validate_file(kimagefile),
               Result(Result::Invalid{shown(kimagefile),

@@ -45,7 +45,11 @@ Validation validate_file(const std::filesystem::path& file) {
     }
     const auto stages = count_stages(file, text.str());
     if (!stages) {
-        return {.valid = false, .line = fmt::format("{}: {}", name, stages.error().message())};
+        const builder::BuildError& error = stages.error();
+        if (const auto line = error.line()) {
+            return {.valid = false, .line = fmt::format("{}:{}: {}", name, *line, error.message())};
+        }
+        return {.valid = false, .line = fmt::format("{}: {}", name, error.message())};
     }
     return {.valid = true,
             .line = fmt::format("{}: valid ({} stage{})", name, *stages, *stages == 1 ? "" : "s")};

@@ -30,19 +30,22 @@ class Commands(unittest.TestCase):
         kimagefile = os.path.join(SOURCE_DIR, "examples/kimage/KImagefile")
         bad_port = self.write("Containerfile", "FROM base\nEXPOSE eighty\n")
         bad_yaml = self.write("KImagefile", "version: [\n")
+        typo = self.write("Dockerfile.typo", "FROM base\n\nRNU make\n")
 
         good = kelvo("validate", two_stages, kimagefile)
         self.assertEqual(good.returncode, 0, good.stderr)
         self.assertEqual(good.stdout.splitlines(),
                          [f"{two_stages}: valid (2 stages)", f"{kimagefile}: valid (1 stage)"])
 
-        mixed = kelvo("validate", bad_port, two_stages, bad_yaml)
+        mixed = kelvo("validate", bad_port, two_stages, bad_yaml, typo)
         self.assertEqual(mixed.returncode, 1)
         self.assertEqual(mixed.stdout.splitlines(), [f"{two_stages}: valid (2 stages)"])
         errors = mixed.stderr.splitlines()
-        self.assertEqual(len(errors), 2, mixed.stderr)
-        self.assertTrue(errors[0].startswith(f"{bad_port}: ") and "eighty" in errors[0], errors)
+        self.assertEqual(len(errors), 3, mixed.stderr)
+        self.assertTrue(errors[0].startswith(f"{bad_port}:2: ") and "eighty" in errors[0], errors)
         self.assertTrue(errors[1].startswith(f"{bad_yaml}: KImagefile"), errors)
+        self.assertEqual(errors[2], f"{typo}:3: Dockerfile parse error at line 3: unknown "
+                                    "instruction: RNU (did you mean RUN?)")
 
         missing = kelvo("validate", bad_port + ".missing")
         self.assertEqual(missing.returncode, 1)

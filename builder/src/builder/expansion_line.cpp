@@ -1,13 +1,14 @@
 #include "expansion_line.hpp"
 
-#include <fmt/format.h>
-
 namespace kelvo::builder {
 
 BuildError at_line(BuildError error, std::size_t line) {
     if (auto* expansion = std::get_if<BuildError::VariableExpansion>(&error.kind);
-        expansion && line > 0) {
-        expansion->message = fmt::format("line {}: {}", line, expansion->message);
+        expansion && expansion->line == 0) {
+        expansion->line = line;
+    } else if (auto* invalid = std::get_if<BuildError::InvalidInstruction>(&error.kind);
+               invalid && invalid->line == 0) {
+        invalid->line = line;
     }
     return error;
 }

@@ -7,8 +7,9 @@
 
 namespace kelvo::builder {
 
-// A variable that cannot be expanded names the line it stands on ("line 4: missing '}' in
-// '${A'"); other errors, and errors of unknown lines (0), are returned as they are.
+// A variable that cannot be expanded, or an instruction refused once its values are known,
+// names the line it stands on unless it names one already; other errors are returned as they
+// are.
 BuildError at_line(BuildError error, std::size_t line);
 
 }  // namespace kelvo::builder

@@ -123,9 +123,9 @@ TEST(BuildValues, ValuesThatCannotBeWorkedOutFailWithTheirLine) {
         {"FROM scratch\nENV A=1\nWORKDIR ${A\n",
          "Variable expansion failed: line 3: missing '}' in '${A'"},
         {"ARG BASE\nFROM ${BASE}\n",
-         "Invalid instruction 'FROM': base name (${BASE}) should not be blank"},
+         "Invalid instruction 'FROM': line 2: base name (${BASE}) should not be blank"},
         {"FROM scratch\nENV PORT=http\nEXPOSE $PORT\n",
-         "Invalid instruction 'EXPOSE': Invalid port number: http"},
+         "Invalid instruction 'EXPOSE': line 3: Invalid port number: http"},
     };
     for (const ValueError& c : cases) {
         SCOPED_TRACE(c.dockerfile);

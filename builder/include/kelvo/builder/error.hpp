@@ -97,6 +97,7 @@ class BuildError {
     };
     struct VariableExpansion {
         std::string message{};
+        std::size_t line = 0;  // of the build file, from 1; 0 when unknown
         bool operator==(const VariableExpansion&) const = default;
     };
     struct InvalidInstruction {
@@ -169,6 +170,9 @@ class BuildError {
 
     // The one text of the error, shown to people and written to the log.
     std::string message() const;
+
+    // The line of the build file the error is about, when it names one.
+    std::optional<std::size_t> line() const;
 
     bool operator==(const BuildError&) const = default;
 
