@@ -1,3 +1,5 @@
+#include "views/validate_view.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -5,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app.hpp"
 #include "kelvo/platform/utf8.hpp"
 #include "named_keys.hpp"
 #include "screen_rows.hpp"
 #include "temp_tree.hpp"
 #include "validation_result_print.hpp"
-#include "views/validate.hpp"
 
 namespace kelvo::cli {
 namespace {
@@ -40,9 +42,14 @@ std::string boxed(std::string text, std::size_t width = 78) {
     return "│" + text + "│";
 }
 
-TEST(ValidateView, StartsAtTheWorkingDirectoryWithoutResult) {
-    const ValidateState state = make_validate_state();
-    EXPECT_EQ(state.picker.current_dir(), fs::current_path());
+// The context is where the user's build files are, wherever the program was started from.
+TEST(ValidateView, OpensInTheContextWithoutResult) {
+    TempTree tree;
+    App app(tree.root(), {});
+    app.handle_key(kDown);
+    app.handle_key(kEnter);
+    const auto& state = std::get<ValidateState>(app.view());
+    EXPECT_EQ(state.picker.current_dir(), tree.root());
     EXPECT_FALSE(state.result);
 }
 
@@ -63,50 +70,50 @@ class ValidateKeys : public ::testing::Test {
 
 TEST_F(ValidateKeys, WithoutResultNavigationGoesToThePickerAndEscLeaves) {
     for (const auto& key : {kQ, KeyEvent::key(KeyCode::Tab)}) {
-        EXPECT_EQ(handle_validate_key(state_, key), ViewAction::Stay);
+        EXPECT_EQ(state_.handle_key(key), ViewAction::Stay);
     }
-    EXPECT_EQ(handle_validate_key(state_, kDown), ViewAction::Stay);
+    EXPECT_EQ(state_.handle_key(kDown), ViewAction::Stay);
     EXPECT_EQ(state_.picker.selected(), 1u);
     EXPECT_FALSE(state_.result);
-    EXPECT_EQ(handle_validate_key(state_, kEsc), ViewAction::BackToMenu);
+    EXPECT_EQ(state_.handle_key(kEsc), ViewAction::BackToMenu);
 }
 
 TEST_F(ValidateKeys, ChoosingAFileValidatesItAtOnce) {
     const fs::path start = root();
     // ".." and directories are entered, never validated.
-    handle_validate_key(state_, kDown);
-    handle_validate_key(state_, kEnter);
+    state_.handle_key(kDown);
+    state_.handle_key(kEnter);
     EXPECT_EQ(root(), start / "sub");
     EXPECT_FALSE(state_.result);
-    handle_validate_key(state_, kEnter);
+    state_.handle_key(kEnter);
     EXPECT_EQ(root(), start);
     EXPECT_FALSE(state_.result);
 
-    handle_validate_key(state_, kDown);
-    handle_validate_key(state_, kDown);  // "broken"
-    EXPECT_EQ(handle_validate_key(state_, kEnter), ViewAction::Stay);
+    state_.handle_key(kDown);
+    state_.handle_key(kDown);  // "broken"
+    EXPECT_EQ(state_.handle_key(kEnter), ViewAction::Stay);
     ASSERT_TRUE(state_.result);
     EXPECT_TRUE(std::holds_alternative<Result::Invalid>(state_.result->kind));
 }
 
 TEST_F(ValidateKeys, AResultTakesOnlyEscAndQWhichReturnToThePickerAsItWas) {
-    handle_validate_key(state_, kDown);
-    handle_validate_key(state_, kDown);
-    handle_validate_key(state_, kDown);  // "Dockerfile"
-    handle_validate_key(state_, kEnter);
+    state_.handle_key(kDown);
+    state_.handle_key(kDown);
+    state_.handle_key(kDown);  // "Dockerfile"
+    state_.handle_key(kEnter);
     ASSERT_TRUE(state_.result);
     const Result shown = *state_.result;
     for (const auto& key : {kDown, kEnter, KeyEvent::key(KeyCode::Backspace),
                             KeyEvent::character(U'k'), KeyEvent::key(KeyCode::Tab)}) {
-        EXPECT_EQ(handle_validate_key(state_, key), ViewAction::Stay);
+        EXPECT_EQ(state_.handle_key(key), ViewAction::Stay);
         EXPECT_EQ(state_.result, shown);
         EXPECT_EQ(state_.picker.selected(), 3u);
     }
     for (const auto& key : {kQ, kEsc}) {
-        EXPECT_EQ(handle_validate_key(state_, key), ViewAction::Stay);
+        EXPECT_EQ(state_.handle_key(key), ViewAction::Stay);
         EXPECT_FALSE(state_.result);
         EXPECT_EQ(state_.picker.selected(), 3u);
-        handle_validate_key(state_, kEnter);
+        state_.handle_key(kEnter);
         ASSERT_TRUE(state_.result);
     }
 }
@@ -118,13 +125,13 @@ TEST(ValidateRender, PickerWithTheSelectionPastTheWindow) {
     }
     ValidateState state{.picker = FilePicker(tree.root()), .result = std::nullopt};
     Buffer buffer(Rect{0, 0, 80, 24});
-    render_validate(state, buffer.area(), buffer);
+    state.render(buffer.area(), buffer);
     for (int i = 0; i < 20; ++i) {
-        handle_validate_key(state, kDown);
-        render_validate(state, buffer.area(), buffer);
+        state.handle_key(kDown);
+        state.render(buffer.area(), buffer);
     }
     buffer = Buffer(Rect{0, 0, 80, 24});
-    render_validate(state, buffer.area(), buffer);
+    state.render(buffer.area(), buffer);
 
     std::vector<std::string> expected{
         "┌ Validate " + repeat("─", 68) + "┐",
@@ -155,7 +162,7 @@ TEST(ValidateRender, PickerWithTheSelectionPastTheWindow) {
 std::vector<std::string> result_rows(const Result& result, Buffer& buffer) {
     ValidateState state{.picker = FilePicker("/"), .result = result};
     buffer = Buffer(Rect{0, 0, 80, 24});
-    render_validate(state, buffer.area(), buffer);
+    state.render(buffer.area(), buffer);
     std::vector<std::string> rows;
     for (std::uint16_t y = 2; y < 22; ++y) {
         std::string row = screen_text(buffer, 2, y, 76);
@@ -244,11 +251,11 @@ TEST(ValidateRender, TinyAreasAreDrawnWithoutFault) {
         for (const Rect area :
              {Rect{0, 0, 0, 0}, Rect{0, 0, 1, 1}, Rect{0, 0, 12, 4}, Rect{0, 0, 200, 3}}) {
             Buffer buffer(area);
-            render_validate(state, area, buffer);
+            state.render(area, buffer);
         }
     }
     Buffer buffer(Rect{0, 0, 30, 5});
-    render_validate(states[0], buffer.area(), buffer);
+    states[0].render(buffer.area(), buffer);
     EXPECT_EQ(screen_row(buffer, 0), "┌ Validate " + repeat("─", 18) + "┐");
 }
 
