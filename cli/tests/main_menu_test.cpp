@@ -66,8 +66,57 @@ const termui::Cell& at(const Buffer& buffer, std::uint16_t x, std::uint16_t y) {
     return *buffer.cell({x, y});
 }
 
-TEST(MainMenu, FillsAStandardTerminal) {
-    EXPECT_EQ(screen_rows(render_menu(0, Rect{0, 0, 80, 24})), full_menu);
+// Fifteen rows leave the menu box three: the first entry's line fits, the rest and the footer
+// are left out.
+std::vector<std::string> squeezed_menu() {
+    std::vector<std::string> rows(full_menu.begin(), full_menu.begin() + 11);
+    rows.push_back(
+        "│┌ Menu ──────────────────────────────────────────────────────────────────────┐│");
+    rows.push_back(
+        "││   > Build Image                                                            ││");
+    rows.push_back(
+        "│└────────────────────────────────────────────────────────────────────────────┘│");
+    rows.push_back(full_menu.back());
+    return rows;
+}
+
+std::vector<std::string> with_rows(
+    std::vector<std::string> rows,
+    const std::vector<std::pair<std::size_t, std::string>>& changed) {
+    for (const auto& [index, row] : changed) {
+        rows[index] = row;
+    }
+    return rows;
+}
+
+TEST(MainMenu, Screens) {
+    using termui::KeyCode;
+    using termui::KeyEvent;
+    const struct {
+        const char* what;
+        std::vector<KeyEvent> keys;
+        Rect area;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"a standard terminal", {}, {0, 0, 80, 24}, full_menu},
+        {"Down moves the marker",
+         {KeyEvent::key(KeyCode::Down)},
+         {0, 0, 80, 24},
+         with_rows(full_menu, {{12, "││     Build Image" + std::string(60, ' ') + "││"},
+                               {14, "││   > Validate" + std::string(63, ' ') + "││"}})},
+        {"Up at the first entry stays", {KeyEvent::key(KeyCode::Up)}, {0, 0, 80, 24}, full_menu},
+        {"a squeezed terminal", {}, {0, 0, 80, 15}, squeezed_menu()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainMenu menu;
+        for (const auto& key : c.keys) {
+            EXPECT_EQ(menu.handle_key(key), ViewAction::Stay);
+        }
+        Buffer buffer(c.area);
+        menu.render(c.area, buffer);
+        EXPECT_EQ(screen_rows(buffer), c.rows);
+    }
 }
 
 // The status takes the two rows under the subtitle, wrapped: the general install guidance runs
@@ -159,27 +208,11 @@ TEST(MainMenu, ColoursTheFrameBannerAndEntries) {
         {"selected description", 7, 15, Color::DarkGray, Modifier::None},
         {"footer", 26, 22, Color::DarkGray, Modifier::None},
     };
-    EXPECT_EQ(screen_rows(buffer)[12], "││     Build Image" + std::string(60, ' ') + "││");
-    EXPECT_EQ(screen_rows(buffer)[14], "││   > Validate" + std::string(63, ' ') + "││");
     for (const auto& probe : probes) {
         SCOPED_TRACE(probe.what);
         EXPECT_EQ(at(buffer, probe.x, probe.y).fg, probe.fg);
         EXPECT_EQ(at(buffer, probe.x, probe.y).modifier, probe.modifier);
     }
-}
-
-// Fifteen rows leave the menu box three: the first entry's line fits, the rest and the footer
-// are left out.
-TEST(MainMenu, SqueezedTerminalLeavesOutRowsThatDoNotFit) {
-    std::vector<std::string> expected(full_menu.begin(), full_menu.begin() + 11);
-    expected.push_back(
-        "│┌ Menu ──────────────────────────────────────────────────────────────────────┐│");
-    expected.push_back(
-        "││   > Build Image                                                            ││");
-    expected.push_back(
-        "│└────────────────────────────────────────────────────────────────────────────┘│");
-    expected.push_back(full_menu.back());
-    EXPECT_EQ(screen_rows(render_menu(0, Rect{0, 0, 80, 15})), expected);
 }
 
 TEST(MainMenu, AnySizeDrawsWithoutFailing) {
