@@ -12,13 +12,16 @@
 #include <kelvo/platform/task_runner.hpp>
 #include <kelvo/platform/utf8.hpp>
 #include <string>
+#include <utility>
 
 #include "app.hpp"
 #include "build_tasks.hpp"
+#include "buildah_status.hpp"
 #include "command_line.hpp"
 #include "emergency_restore.hpp"
 #include "leave_signals.hpp"
 #include "logging_setup.hpp"
+#include "no_color.hpp"
 #include "terminal_session.hpp"
 #include "termui/event_reader.hpp"
 #include "termui/terminal.hpp"
@@ -56,7 +59,8 @@ void stop_builds(cli::BuildTasks& builds) {
 
 // Runs the interface on the terminal, stops the builds still running and gives the terminal
 // back: 0, or 1 after a report.
-int run_interface(const std::filesystem::path& context, cli::BuildTasks& builds) {
+int run_interface(const std::filesystem::path& context, cli::BuildTasks& builds,
+                  platform::Receiver<cli::BuildahStatus> buildah_check) {
     auto session = cli::TerminalSession::take_over(STDIN_FILENO, STDOUT_FILENO);
     if (!session) {
         report(session.error());
@@ -69,6 +73,8 @@ int run_interface(const std::filesystem::path& context, cli::BuildTasks& builds)
         termui::Terminal terminal(STDOUT_FILENO);
         termui::EventReader input(STDIN_FILENO);
         cli::App app(context, builds.starter());
+        app.follow_buildah_check(std::move(buildah_check));
+        app.use_colours(cli::colours_wanted(std::getenv(cli::no_color_variable)));
         const auto looped = app.run(terminal, [&](std::chrono::milliseconds timeout) {
             auto event = input.poll_event(timeout);
             // A signal asking the program to end is a quit.
@@ -96,7 +102,13 @@ int run(int argc, char** argv) {
         std::fputs(command_line.error().err.c_str(), stderr);
         return command_line.error().status;
     }
-    auto log_guard = cli::start_logging(std::getenv(cli::log_variable));
+    if (auto checked = cli::check_context(*command_line); !checked) {
+        std::fputs(checked.error().err.c_str(), stderr);
+        return checked.error().status;
+    }
+    auto log_guard = cli::start_logging(
+        std::getenv(cli::log_variable),
+        cli::log_file_path(std::getenv("XDG_STATE_HOME"), cli::home_directory()));
     if (!log_guard) {
         std::fprintf(stderr, "initializing rolling file appender failed: %s\n",
                      log_guard.error().c_str());
@@ -105,12 +117,14 @@ int run(int argc, char** argv) {
     cli::install_emergency_restore();
     cli::install_leave_signals(leave_signal_grace);
     platform::TaskRunner tasks;
+    // Under way while the terminal is taken over; the menu shows the answer when it is in.
+    auto buildah_check = cli::start_buildah_check(tasks);
     cli::BuildTasks builds(tasks);
     const auto context = context_path(*command_line);
     const std::array starting{platform::log::Field{"version", "0.1.0"},
                               platform::log::Field{"context", platform::path_to_display(context)}};
     platform::log::record(platform::log::Level::Info, log_target, "kelvo-cli starting", starting);
-    int status = run_interface(context, builds);
+    int status = run_interface(context, builds, std::move(buildah_check));
     if (const int signal = cli::requested_leave_signal(); signal != 0) {
         // The program ends by the signal: this is the status the shell sees.
         status = 128 + signal;

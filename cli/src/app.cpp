@@ -4,17 +4,13 @@
 #include <utility>
 
 #include "keys.hpp"
+#include "no_color.hpp"
 #include "views/help_overlay.hpp"
 
 namespace kelvo::cli {
 namespace {
 
 constexpr std::string_view log_target = "kelvo_cli::app";
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 bool is_ctrl_c(const termui::KeyEvent& key) {
     return is_char(key, U'c') && contains(key.modifiers, termui::KeyModifiers::Control);
@@ -81,62 +77,66 @@ void App::handle_key(const termui::KeyEvent& key) {
         show_help_ = false;
         return;
     }
-    if (auto* menu = std::get_if<MainMenu>(&view_)) {
-        open(handle_main_menu_key(*menu, key));
-        return;
-    }
-    const ViewAction action =
-        std::visit(Overloaded{
-                       // Answered above: the menu opens views rather than leaving one.
-                       [](MainMenu&) { return ViewAction::Stay; },
-                       [&](BuildWizard& wizard) { return wizard.handle_key(key); },
-                       [&](ValidateState& state) { return handle_validate_key(state, key); },
-                       [&](RuntimesState& state) { return handle_runtimes_key(state, key); },
-                   },
-                   view_);
-    if (action == ViewAction::BackToMenu) {
-        view_ = MainMenu{};
-        platform::log::debug(log_target, "back to the main menu");
-    }
+    apply(std::visit([&](auto& view) { return view.handle_key(key); }, view_));
 }
 
 void App::render(const termui::Rect& area, termui::Buffer& buffer) const {
     if (show_help_) {
         render_help_overlay(area, buffer);
-        return;
+    } else {
+        std::visit([&](const auto& view) { view.render(area, buffer); }, view_);
     }
-    std::visit(Overloaded{
-                   [&](const MainMenu& menu) { render_main_menu(menu, area, buffer); },
-                   [&](const BuildWizard& wizard) { wizard.render(area, buffer); },
-                   [&](const ValidateState& state) { render_validate(state, area, buffer); },
-                   [&](const RuntimesState& state) { render_runtimes(state, area, buffer); },
-               },
-               view_);
+    if (!colours_) {
+        drop_colours(buffer);
+    }
 }
 
 void App::take_background_events() {
     if (auto* wizard = std::get_if<BuildWizard>(&view_)) {
         wizard->intake_events();
     }
+    if (buildah_check_) {
+        if (auto status = buildah_check_->try_recv()) {
+            buildah_ = std::move(*status);
+            buildah_check_.reset();
+            platform::log::debug(log_target, "buildah status: {}", buildah_.text);
+        }
+    }
+    if (auto* menu = std::get_if<MainMenu>(&view_)) {
+        menu->buildah = buildah_;
+    }
 }
 
-void App::open(MenuAction action) {
-    switch (action) {
-        case MenuAction::Stay:
+void App::follow_buildah_check(platform::Receiver<BuildahStatus> check) {
+    buildah_check_ = std::move(check);
+}
+
+void App::apply(const ViewAction& action) {
+    switch (action.kind) {
+        case ViewAction::Kind::Stay:
             return;
-        case MenuAction::OpenBuild:
+        case ViewAction::Kind::BackToMenu:
+            view_ = MainMenu{.selected = 0, .buildah = buildah_};
+            platform::log::debug(log_target, "back to the main menu");
+            return;
+        case ViewAction::Kind::OpenBuild:
             view_.emplace<BuildWizard>(context_, start_build_);
             platform::log::debug(log_target, "opened the build wizard");
             return;
-        case MenuAction::OpenValidate:
-            view_ = make_validate_state();
+        case ViewAction::Kind::OpenValidate:
+            view_ = make_validate_state(context_);
             platform::log::debug(log_target, "opened the Validate view");
             return;
-        case MenuAction::OpenRuntimes:
-            view_ = RuntimesState{};
+        case ViewAction::Kind::OpenRuntimes:
+            view_ = RuntimesState{.context = context_};
             platform::log::debug(log_target, "opened the runtime templates");
             return;
-        case MenuAction::Quit:
+        case ViewAction::Kind::StartBuildFromTemplate:
+            // Routed to the wizard's entry for a template source once the wizard has one.
+            platform::log::debug(log_target, "build from the {} template asked",
+                                 builder::runtime_info(action.runtime).name);
+            return;
+        case ViewAction::Kind::Quit:
             quit();
             return;
     }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <system_error>
 
+#include "buildah_status.hpp"
+#include "kelvo/platform/channel.hpp"
 #include "shell_error.hpp"
 #include "termui/buffer.hpp"
 #include "termui/event.hpp"
@@ -50,8 +52,15 @@ class App {
     void handle_key(const termui::KeyEvent& key);
     // The help overlay alone while it is showing, else the active view.
     void render(const termui::Rect& area, termui::Buffer& buffer) const;
-    // Lets the active view take in what its background work reported since the last frame.
+    // Lets the active view take in what its background work reported since the last frame,
+    // and the main menu the answer of the buildah check.
     void take_background_events();
+
+    // The main menu shows the status `check` delivers, once it is there.
+    void follow_buildah_check(platform::Receiver<BuildahStatus> check);
+    // Without colours every frame keeps its bold and reverse, and backgrounds become reverse
+    // video, so that the selection stays visible (NO_COLOR).
+    void use_colours(bool colours) { colours_ = colours; }
 
     [[nodiscard]] const View& view() const { return view_; }
     [[nodiscard]] const std::filesystem::path& context() const { return context_; }
@@ -59,13 +68,16 @@ class App {
     [[nodiscard]] bool show_help() const { return show_help_; }
 
   private:
-    void open(MenuAction action);
+    void apply(const ViewAction& action);
 
     View view_;
     std::filesystem::path context_;
     BuildStarter start_build_;
     bool should_quit_ = false;
     bool show_help_ = false;
+    bool colours_ = true;
+    BuildahStatus buildah_;
+    std::optional<platform::Receiver<BuildahStatus>> buildah_check_;
 };
 
 }  // namespace kelvo::cli

@@ -1,7 +1,9 @@
 #include "command_line.hpp"
 
 #include <CLI/CLI.hpp>
+#include <kelvo/platform/utf8.hpp>
 #include <string_view>
+#include <system_error>
 
 namespace kelvo::cli {
 namespace {
@@ -30,7 +32,31 @@ EarlyExit usage_error(const std::string& problem) {
                             "\n\nFor more information, try '--help'.\n"};
 }
 
+std::string context_problem(const std::filesystem::path& context) {
+    std::error_code error;
+    const auto status = std::filesystem::status(context, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return "no such directory";
+    }
+    if (error) {
+        return error.message();
+    }
+    return std::filesystem::is_directory(status) ? std::string() : "not a directory";
+}
+
 }  // namespace
+
+std::expected<void, EarlyExit> check_context(const Cli& cli) {
+    if (!cli.context) {
+        return {};
+    }
+    const std::string problem = context_problem(*cli.context);
+    if (problem.empty()) {
+        return {};
+    }
+    return std::unexpected(usage_error("invalid value '" + platform::path_to_display(*cli.context) +
+                                       "' for '[CONTEXT]': " + problem));
+}
 
 std::expected<Cli, EarlyExit> parse_command_line(int argc, const char* const* argv) {
     CLI::App parser;

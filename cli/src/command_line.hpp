@@ -24,4 +24,8 @@ struct EarlyExit {
 
 std::expected<Cli, EarlyExit> parse_command_line(int argc, const char* const* argv);
 
+// A context given on the command line must be a directory (links followed): anything else is
+// a usage error, told before the terminal is taken over.
+std::expected<void, EarlyExit> check_context(const Cli& cli);
+
 }  // namespace kelvo::cli

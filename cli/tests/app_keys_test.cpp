@@ -175,7 +175,7 @@ TEST(AppRender, HelpOverlayReplacesTheView) {
     App app("ctx", no_build);
     const termui::Rect area{0, 0, 80, 24};
     termui::Buffer menu(area);
-    render_main_menu(MainMenu{}, area, menu);
+    MainMenu{}.render(area, menu);
     termui::Buffer help(area);
     render_help_overlay(area, help);
 

@@ -18,8 +18,7 @@
 #include "screen_rows.hpp"
 #include "temp_tree.hpp"
 #include "validation_result_print.hpp"
-#include "views/validate.hpp"
-#include "views/validate_file.hpp"
+#include "views/validate_view.hpp"
 #include "widgets/file_picker.hpp"
 
 namespace kelvo::cli {
@@ -111,7 +110,7 @@ TEST(BadInput, BuildFilesEndInAPlainErrorOrResult) {
 std::vector<std::string> shown_result(const ValidationResult& result) {
     const ValidateState state{FilePicker(""), result};
     termui::Buffer buffer(termui::Rect{0, 0, 40, 11});
-    render_validate(state, buffer.area(), buffer);
+    state.render(buffer.area(), buffer);
     std::vector<std::string> rows;
     for (std::uint16_t y = 2; y < 9; ++y) {
         std::string row = testing::screen_text(buffer, 2, y, 36);

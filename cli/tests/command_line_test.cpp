@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "kelvo/platform/utf8.hpp"
+#include "temp_tree.hpp"
+
 namespace kelvo::cli {
 namespace {
 
@@ -71,6 +74,40 @@ TEST(CommandLine, EndsEarly) {
         const auto parsed = parse(c.args);
         ASSERT_FALSE(parsed);
         EXPECT_EQ(parsed.error(), c.expected);
+    }
+}
+
+// A context that is not a directory would only show an empty picker; it is refused up front.
+TEST(CommandLine, TheContextMustBeADirectory) {
+    testing::TempTree tree;
+    const auto dir = tree.dir("dir");
+    const auto file = tree.file("file");
+    std::filesystem::create_symlink(dir, tree.root() / "to-dir");
+    std::filesystem::create_symlink("missing", tree.root() / "dangling");
+    const auto refused = [](const std::filesystem::path& path, const std::string& problem) {
+        return std::optional(
+            EarlyExit{2, "",
+                      usage_error("invalid value '" + platform::path_to_display(path) +
+                                  "' for '[CONTEXT]': " + problem)});
+    };
+    const struct {
+        std::optional<std::filesystem::path> context;
+        std::optional<EarlyExit> expected;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {dir, std::nullopt},
+        {tree.root() / "to-dir", std::nullopt},
+        {tree.root() / "no-such", refused(tree.root() / "no-such", "no such directory")},
+        {tree.root() / "dangling", refused(tree.root() / "dangling", "no such directory")},
+        {file, refused(file, "not a directory")},
+        {file / "below", refused(file / "below", "no such directory")},
+        {"", refused("", "no such directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context ? c.context->string() : "(none)");
+        const auto checked = check_context(Cli{c.context});
+        EXPECT_EQ(checked ? "" : checked.error().err, c.expected ? c.expected->err : "");
+        EXPECT_EQ(checked ? 0 : checked.error().status, c.expected ? 2 : 0);
     }
 }
 

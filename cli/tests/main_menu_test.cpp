@@ -1,14 +1,16 @@
 // The main menu and the help overlay, rendered into buffers.
 
-#include "views/main_menu.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app.hpp"
+#include "kelvo/platform/channel.hpp"
 #include "screen_rows.hpp"
 #include "views/help_overlay.hpp"
+#include "views/main_menu_view.hpp"
 
 namespace kelvo::cli {
 namespace {
@@ -20,6 +22,7 @@ using termui::Rect;
 using testing::repeat;
 using testing::screen_rows;
 
+// The standard screen while buildah is being looked for.
 const std::vector<std::string> full_menu{
     "┌ kelvo-cli ───────────────────────────────────────────────────────────────────┐",
     "│                         _  __       _                                        │",
@@ -30,7 +33,7 @@ const std::vector<std::string> full_menu{
     "│                        |_|\\_\\ \\___||_|  \\_/   \\___/                          │",
     "│                                                                              │",
     "│                           Container Image Builder                            │",
-    "│                                                                              │",
+    "│                             Looking for buildah…                             │",
     "│                                                                              │",
     "│┌ Menu ──────────────────────────────────────────────────────────────────────┐│",
     "││   > Build Image                                                            ││",
@@ -47,9 +50,9 @@ const std::vector<std::string> full_menu{
     "└──────────────────────────────────────────────────────────────────────────────┘",
 };
 
-Buffer render_menu(std::size_t selected, Rect area) {
+Buffer render_menu(std::size_t selected, Rect area, BuildahStatus buildah = {}) {
     Buffer buffer(area);
-    render_main_menu(MainMenu{.selected = selected}, area, buffer);
+    MainMenu{.selected = selected, .buildah = std::move(buildah)}.render(area, buffer);
     return buffer;
 }
 
@@ -63,8 +66,125 @@ const termui::Cell& at(const Buffer& buffer, std::uint16_t x, std::uint16_t y) {
     return *buffer.cell({x, y});
 }
 
-TEST(MainMenu, FillsAStandardTerminal) {
-    EXPECT_EQ(screen_rows(render_menu(0, Rect{0, 0, 80, 24})), full_menu);
+// Fifteen rows leave the menu box three: the first entry's line fits, the rest and the footer
+// are left out.
+std::vector<std::string> squeezed_menu() {
+    std::vector<std::string> rows(full_menu.begin(), full_menu.begin() + 11);
+    rows.push_back(
+        "│┌ Menu ──────────────────────────────────────────────────────────────────────┐│");
+    rows.push_back(
+        "││   > Build Image                                                            ││");
+    rows.push_back(
+        "│└────────────────────────────────────────────────────────────────────────────┘│");
+    rows.push_back(full_menu.back());
+    return rows;
+}
+
+std::vector<std::string> with_rows(
+    std::vector<std::string> rows,
+    const std::vector<std::pair<std::size_t, std::string>>& changed) {
+    for (const auto& [index, row] : changed) {
+        rows[index] = row;
+    }
+    return rows;
+}
+
+TEST(MainMenu, Screens) {
+    using termui::KeyCode;
+    using termui::KeyEvent;
+    const struct {
+        const char* what;
+        std::vector<KeyEvent> keys;
+        Rect area;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"a standard terminal", {}, {0, 0, 80, 24}, full_menu},
+        {"Down moves the marker",
+         {KeyEvent::key(KeyCode::Down)},
+         {0, 0, 80, 24},
+         with_rows(full_menu, {{12, "││     Build Image" + std::string(60, ' ') + "││"},
+                               {14, "││   > Validate" + std::string(63, ' ') + "││"}})},
+        {"Up at the first entry stays", {KeyEvent::key(KeyCode::Up)}, {0, 0, 80, 24}, full_menu},
+        {"a squeezed terminal", {}, {0, 0, 80, 15}, squeezed_menu()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainMenu menu;
+        for (const auto& key : c.keys) {
+            EXPECT_EQ(menu.handle_key(key), ViewAction::Stay);
+        }
+        Buffer buffer(c.area);
+        menu.render(c.area, buffer);
+        EXPECT_EQ(screen_rows(buffer), c.rows);
+    }
+}
+
+// The status takes the two rows under the subtitle, wrapped: the general install guidance runs
+// on as one text.
+TEST(MainMenu, TellsWhatBuildahThereIs) {
+    using enum BuildahStatus::State;
+    const struct {
+        BuildahStatus status;
+        std::string first_row;
+        std::string second_row;
+        Color colour;
+    } cases[] = {
+        {{Found, "buildah 1.33.7 at /usr/bin/buildah"},
+         "│                      buildah 1.33.7 at /usr/bin/buildah                      │",
+         "│" + std::string(78, ' ') + "│",
+         Color::Green},
+        {{Unusable, "Buildah version 1.20.0 is below minimum required version 1.28.0"},
+         "│       Buildah version 1.20.0 is below minimum required version 1.28.0        │",
+         "│" + std::string(78, ' ') + "│",
+         Color::Yellow},
+        {{Unusable,
+          "Buildah not found. Install buildah using your distribution's package manager.\n"
+          "Common commands:\n- Debian/Ubuntu: sudo apt install buildah\n"
+          "- Fedora/RHEL: sudo dnf install buildah"},
+         "│Buildah not found. Install buildah using your distribution's package manager. │",
+         "│Common commands: - Debian/Ubuntu: sudo apt install buildah - Fedora/RHEL: sudo│",
+         Color::Yellow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status.text);
+        const Buffer buffer = render_menu(0, Rect{0, 0, 80, 24}, c.status);
+        std::vector<std::string> expected = full_menu;
+        expected[9] = c.first_row;
+        expected[10] = c.second_row;
+        EXPECT_EQ(screen_rows(buffer), expected);
+        EXPECT_EQ(at(buffer, 40, 9).fg, c.colour);
+    }
+    EXPECT_EQ(at(render_menu(0, Rect{0, 0, 80, 24}), 40, 9).fg, Color::DarkGray);
+}
+
+TEST(MainMenu, DescribesWhatDiscoveryFound) {
+    using builder::buildah::InstallError;
+    EXPECT_EQ(describe_discovery(builder::buildah::BuildahInfo{"/usr/bin/buildah", "1.33.7"}),
+              (BuildahStatus{BuildahStatus::State::Found, "buildah 1.33.7 at /usr/bin/buildah"}));
+    EXPECT_EQ(describe_discovery(std::unexpected(InstallError::VersionTooOld{"1.20.0", "1.28.0"})),
+              (BuildahStatus{BuildahStatus::State::Unusable,
+                             "Buildah version 1.20.0 is below minimum required version 1.28.0"}));
+}
+
+// The check runs once; its answer reaches the menu whenever it comes, and every later return
+// to the menu keeps it.
+TEST(MainMenu, ShowsTheCheckAnswerOnceItComes) {
+    App app("ctx", {});
+    auto [sender, receiver] = platform::make_channel<BuildahStatus>();
+    app.follow_buildah_check(std::move(receiver));
+    app.take_background_events();
+    EXPECT_EQ(std::get<MainMenu>(app.view()).buildah, BuildahStatus{});
+
+    const BuildahStatus found{BuildahStatus::State::Found, "buildah 1.33.7 at /usr/bin/buildah"};
+    sender.send(found);
+    app.take_background_events();
+    EXPECT_EQ(std::get<MainMenu>(app.view()).buildah, found);
+
+    for (const auto code : {termui::KeyCode::Down, termui::KeyCode::Down, termui::KeyCode::Enter,
+                            termui::KeyCode::Esc}) {
+        app.handle_key(termui::KeyEvent::key(code));
+    }
+    EXPECT_EQ(std::get<MainMenu>(app.view()).buildah, found);
 }
 
 TEST(MainMenu, ColoursTheFrameBannerAndEntries) {
@@ -88,27 +208,11 @@ TEST(MainMenu, ColoursTheFrameBannerAndEntries) {
         {"selected description", 7, 15, Color::DarkGray, Modifier::None},
         {"footer", 26, 22, Color::DarkGray, Modifier::None},
     };
-    EXPECT_EQ(screen_rows(buffer)[12], "││     Build Image" + std::string(60, ' ') + "││");
-    EXPECT_EQ(screen_rows(buffer)[14], "││   > Validate" + std::string(63, ' ') + "││");
     for (const auto& probe : probes) {
         SCOPED_TRACE(probe.what);
         EXPECT_EQ(at(buffer, probe.x, probe.y).fg, probe.fg);
         EXPECT_EQ(at(buffer, probe.x, probe.y).modifier, probe.modifier);
     }
-}
-
-// Fifteen rows leave the menu box three: the first entry's line fits, the rest and the footer
-// are left out.
-TEST(MainMenu, SqueezedTerminalLeavesOutRowsThatDoNotFit) {
-    std::vector<std::string> expected(full_menu.begin(), full_menu.begin() + 11);
-    expected.push_back(
-        "│┌ Menu ──────────────────────────────────────────────────────────────────────┐│");
-    expected.push_back(
-        "││   > Build Image                                                            ││");
-    expected.push_back(
-        "│└────────────────────────────────────────────────────────────────────────────┘│");
-    expected.push_back(full_menu.back());
-    EXPECT_EQ(screen_rows(render_menu(0, Rect{0, 0, 80, 15})), expected);
 }
 
 TEST(MainMenu, AnySizeDrawsWithoutFailing) {

@@ -1,5 +1,3 @@
-#include "views/validate_file.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +8,7 @@
 #include "kelvo/platform/utf8.hpp"
 #include "temp_tree.hpp"
 #include "validation_result_print.hpp"
+#include "views/validate_view.hpp"
 
 namespace kelvo::cli {
 namespace {

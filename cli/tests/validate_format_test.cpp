@@ -1,6 +1,6 @@
-#include "views/validate_format.hpp"
-
 #include <gtest/gtest.h>
+
+#include "views/validate_view.hpp"
 
 namespace kelvo::cli {
 namespace {

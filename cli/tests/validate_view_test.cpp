@@ -1,3 +1,5 @@
+#include "views/validate_view.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -5,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app.hpp"
 #include "kelvo/platform/utf8.hpp"
 #include "named_keys.hpp"
 #include "screen_rows.hpp"
 #include "temp_tree.hpp"
 #include "validation_result_print.hpp"
-#include "views/validate.hpp"
 
 namespace kelvo::cli {
 namespace {
@@ -40,9 +42,14 @@ std::string boxed(std::string text, std::size_t width = 78) {
     return "│" + text + "│";
 }
 
-TEST(ValidateView, StartsAtTheWorkingDirectoryWithoutResult) {
-    const ValidateState state = make_validate_state();
-    EXPECT_EQ(state.picker.current_dir(), fs::current_path());
+// The context is where the user's build files are, wherever the program was started from.
+TEST(ValidateView, OpensInTheContextWithoutResult) {
+    TempTree tree;
+    App app(tree.root(), {});
+    app.handle_key(kDown);
+    app.handle_key(kEnter);
+    const auto& state = std::get<ValidateState>(app.view());
+    EXPECT_EQ(state.picker.current_dir(), tree.root());
     EXPECT_FALSE(state.result);
 }
 
@@ -63,50 +70,50 @@ class ValidateKeys : public ::testing::Test {
 
 TEST_F(ValidateKeys, WithoutResultNavigationGoesToThePickerAndEscLeaves) {
     for (const auto& key : {kQ, KeyEvent::key(KeyCode::Tab)}) {
-        EXPECT_EQ(handle_validate_key(state_, key), ViewAction::Stay);
+        EXPECT_EQ(state_.handle_key(key), ViewAction::Stay);
     }
-    EXPECT_EQ(handle_validate_key(state_, kDown), ViewAction::Stay);
+    EXPECT_EQ(state_.handle_key(kDown), ViewAction::Stay);
     EXPECT_EQ(state_.picker.selected(), 1u);
     EXPECT_FALSE(state_.result);
-    EXPECT_EQ(handle_validate_key(state_, kEsc), ViewAction::BackToMenu);
+    EXPECT_EQ(state_.handle_key(kEsc), ViewAction::BackToMenu);
 }
 
 TEST_F(ValidateKeys, ChoosingAFileValidatesItAtOnce) {
     const fs::path start = root();
     // ".." and directories are entered, never validated.
-    handle_validate_key(state_, kDown);
-    handle_validate_key(state_, kEnter);
+    state_.handle_key(kDown);
+    state_.handle_key(kEnter);
     EXPECT_EQ(root(), start / "sub");
     EXPECT_FALSE(state_.result);
-    handle_validate_key(state_, kEnter);
+    state_.handle_key(kEnter);
     EXPECT_EQ(root(), start);
     EXPECT_FALSE(state_.result);
 
-    handle_validate_key(state_, kDown);
-    handle_validate_key(state_, kDown);  // "broken"
-    EXPECT_EQ(handle_validate_key(state_, kEnter), ViewAction::Stay);
+    state_.handle_key(kDown);
+    state_.handle_key(kDown);  // "broken"
+    EXPECT_EQ(state_.handle_key(kEnter), ViewAction::Stay);
     ASSERT_TRUE(state_.result);
     EXPECT_TRUE(std::holds_alternative<Result::Invalid>(state_.result->kind));
 }
 
 TEST_F(ValidateKeys, AResultTakesOnlyEscAndQWhichReturnToThePickerAsItWas) {
-    handle_validate_key(state_, kDown);
-    handle_validate_key(state_, kDown);
-    handle_validate_key(state_, kDown);  // "Dockerfile"
-    handle_validate_key(state_, kEnter);
+    state_.handle_key(kDown);
+    state_.handle_key(kDown);
+    state_.handle_key(kDown);  // "Dockerfile"
+    state_.handle_key(kEnter);
     ASSERT_TRUE(state_.result);
     const Result shown = *state_.result;
     for (const auto& key : {kDown, kEnter, KeyEvent::key(KeyCode::Backspace),
                             KeyEvent::character(U'k'), KeyEvent::key(KeyCode::Tab)}) {
-        EXPECT_EQ(handle_validate_key(state_, key), ViewAction::Stay);
+        EXPECT_EQ(state_.handle_key(key), ViewAction::Stay);
         EXPECT_EQ(state_.result, shown);
         EXPECT_EQ(state_.picker.selected(), 3u);
     }
     for (const auto& key : {kQ, kEsc}) {
-        EXPECT_EQ(handle_validate_key(state_, key), ViewAction::Stay);
+        EXPECT_EQ(state_.handle_key(key), ViewAction::Stay);
         EXPECT_FALSE(state_.result);
         EXPECT_EQ(state_.picker.selected(), 3u);
-        handle_validate_key(state_, kEnter);
+        state_.handle_key(kEnter);
         ASSERT_TRUE(state_.result);
     }
 }
@@ -118,13 +125,13 @@ TEST(ValidateRender, PickerWithTheSelectionPastTheWindow) {
     }
     ValidateState state{.picker = FilePicker(tree.root()), .result = std::nullopt};
     Buffer buffer(Rect{0, 0, 80, 24});
-    render_validate(state, buffer.area(), buffer);
+    state.render(buffer.area(), buffer);
     for (int i = 0; i < 20; ++i) {
-        handle_validate_key(state, kDown);
-        render_validate(state, buffer.area(), buffer);
+        state.handle_key(kDown);
+        state.render(buffer.area(), buffer);
     }
     buffer = Buffer(Rect{0, 0, 80, 24});
-    render_validate(state, buffer.area(), buffer);
+    state.render(buffer.area(), buffer);
 
     std::vector<std::string> expected{
         "┌ Validate " + repeat("─", 68) + "┐",
@@ -151,34 +158,73 @@ TEST(ValidateRender, PickerWithTheSelectionPastTheWindow) {
     EXPECT_EQ(buffer.cell({23, 22})->fg, Color::DarkGray);
 }
 
-// Renders the result at 80×24 and gives the rows inside the result box.
-std::vector<std::string> result_rows(const Result& result, Buffer& buffer) {
-    ValidateState state{.picker = FilePicker("/"), .result = result};
-    buffer = Buffer(Rect{0, 0, 80, 24});
-    render_validate(state, buffer.area(), buffer);
-    std::vector<std::string> rows;
-    for (std::uint16_t y = 2; y < 22; ++y) {
-        std::string row = screen_text(buffer, 2, y, 76);
-        row.erase(row.find_last_not_of(' ') + 1);
-        rows.push_back(row);
+// The whole 80×24 screen of a result: the outer box, the result's box titled `title`, and
+// `body` in it, one row each.
+std::vector<std::string> result_screen(const std::string& title,
+                                       const std::vector<std::string>& body) {
+    std::vector<std::string> rows{"┌ Validate " + repeat("─", 68) + "┐",
+                                  "│┌" + title + repeat("─", 76 - title.size()) + "┐│"};
+    for (std::size_t row = 0; row < 20; ++row) {
+        std::string text = row < body.size() ? body[row] : "";
+        // "✓" takes three bytes and one column.
+        const std::size_t wide = text.find("✓") == std::string::npos ? 0 : 2;
+        text.resize(76 + wide, ' ');
+        rows.push_back("││" + text + "││");
     }
-    while (!rows.empty() && rows.back().empty()) {
-        rows.pop_back();
-    }
+    rows.push_back("│└" + repeat("─", 76) + "┘│");
+    rows.push_back("└" + repeat("─", 78) + "┘");
     return rows;
 }
 
-TEST(ValidateRender, ValidDockerfile) {
-    Buffer buffer;
-    const auto rows = result_rows(
-        Result::ValidDockerfile{"/work/Dockerfile",
-                                {{0, "builder", "alpine:3.19", 2}, {1, "(unnamed)", "scratch", 1}}},
-        buffer);
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        "File: /work/Dockerfile", "", "2 stage(s)", "", "  ✓ Stage 0: builder",
-                        "    FROM alpine:3.19  (2 instructions)", "  ✓ Stage 1",
-                        "    FROM scratch  (1 instructions)", "", "Press Esc to go back."}));
-    EXPECT_EQ(screen_text(buffer, 0, 1, 21), "│┌ Valid Dockerfile ─");
+Buffer render_result(const Result& result) {
+    ValidateState state{.picker = FilePicker("/"), .result = result};
+    Buffer buffer(Rect{0, 0, 80, 24});
+    state.render(buffer.area(), buffer);
+    return buffer;
+}
+
+TEST(ValidateRender, ResultScreens) {
+    const struct {
+        const char* what;
+        Result result;
+        std::string title;
+        std::vector<std::string> body;
+    } cases[] = {
+        {"a valid Dockerfile",
+         Result::ValidDockerfile{
+             "/work/Dockerfile",
+             {{0, "builder", "alpine:3.19", 2}, {1, "(unnamed)", "scratch", 1}}},
+         " Valid Dockerfile ",
+         {"File: /work/Dockerfile", "", "2 stage(s)", "", "  ✓ Stage 0: builder",
+          "    FROM alpine:3.19  (2 instructions)", "  ✓ Stage 1",
+          "    FROM scratch  (1 instructions)", "", "Press Esc to go back."}},
+        {"a valid KImagefile, each summary line on its own row",
+         Result::ValidKImagefile{"KImagefile",
+                                 "Mode: multi-stage (2 stages)\n  a (FROM x, 1 steps)\n"
+                                 "  b (FROM scratch, 0 steps)"},
+         " Valid KImagefile ",
+         {"File: KImagefile", "", "Mode: multi-stage (2 stages)", "  a (FROM x, 1 steps)",
+          "  b (FROM scratch, 0 steps)", "", "Press Esc to go back."}},
+        {"an invalid file",
+         Result::Invalid{"x/broken", "first line\nsecond line"},
+         " Validation Failed ",
+         {"File: x/broken", "", "Error:", "first line", "second line", "",
+          "Press Esc to go back."}},
+        {"a long message wraps instead of being cut",
+         Result::Invalid{"f", std::string(100, 'x')},
+         " Validation Failed ",
+         {"File: f", "", "Error:", std::string(76, 'x'), std::string(24, 'x'), "",
+          "Press Esc to go back."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(screen_rows(render_result(c.result)), result_screen(c.title, c.body));
+    }
+}
+
+TEST(ValidateRender, ValidDockerfileColours) {
+    const Buffer buffer = render_result(Result::ValidDockerfile{
+        "/work/Dockerfile", {{0, "builder", "alpine:3.19", 2}, {1, "(unnamed)", "scratch", 1}}});
     EXPECT_EQ(buffer.cell({1, 1})->fg, Color::Green);
     const auto style_at = [&](std::uint16_t x, std::uint16_t y) {
         const auto& cell = *buffer.cell({x, y});
@@ -195,29 +241,16 @@ TEST(ValidateRender, ValidDockerfile) {
     EXPECT_EQ(style_at(2, 11), std::pair(Color::DarkGray, Modifier::None));  // "Press Esc…"
 }
 
-TEST(ValidateRender, ValidKImagefileShowsEachSummaryLineOnItsOwnRow) {
-    Buffer buffer;
-    const auto rows =
-        result_rows(Result::ValidKImagefile{"KImagefile",
-                                            "Mode: multi-stage (2 stages)\n  a (FROM x, 1 steps)\n"
-                                            "  b (FROM scratch, 0 steps)"},
-                    buffer);
-    EXPECT_EQ(rows,
-              (std::vector<std::string>{"File: KImagefile", "", "Mode: multi-stage (2 stages)",
-                                        "  a (FROM x, 1 steps)", "  b (FROM scratch, 0 steps)", "",
-                                        "Press Esc to go back."}));
-    EXPECT_EQ(screen_text(buffer, 0, 1, 21), "│┌ Valid KImagefile ─");
+TEST(ValidateRender, ValidKImagefileColours) {
+    const Buffer buffer =
+        render_result(Result::ValidKImagefile{"KImagefile", "Mode: WASM\n  second"});
     EXPECT_EQ(buffer.cell({1, 1})->fg, Color::Green);
     EXPECT_EQ(buffer.cell({8, 2})->modifier, Modifier::Bold);
     EXPECT_EQ(buffer.cell({4, 5})->fg, Color::Cyan);
 }
 
 TEST(ValidateRender, InvalidShowsTheErrorInRed) {
-    Buffer buffer;
-    const auto rows = result_rows(Result::Invalid{"x/broken", "first line\nsecond line"}, buffer);
-    EXPECT_EQ(rows, (std::vector<std::string>{"File: x/broken", "", "Error:", "first line",
-                                              "second line", "", "Press Esc to go back."}));
-    EXPECT_EQ(screen_text(buffer, 0, 1, 22), "│┌ Validation Failed ─");
+    const Buffer buffer = render_result(Result::Invalid{"x/broken", "first line\nsecond line"});
     EXPECT_EQ(buffer.cell({1, 1})->fg, Color::Red);
     EXPECT_EQ(buffer.cell({8, 2})->fg, Color::White);
     EXPECT_EQ(buffer.cell({8, 2})->modifier, Modifier::None);
@@ -225,14 +258,6 @@ TEST(ValidateRender, InvalidShowsTheErrorInRed) {
     EXPECT_EQ(buffer.cell({2, 4})->modifier, Modifier::Bold);
     EXPECT_EQ(buffer.cell({2, 6})->fg, Color::Red);
     EXPECT_EQ(buffer.cell({2, 6})->modifier, Modifier::None);
-}
-
-TEST(ValidateRender, LongMessagesWrapInsteadOfBeingCut) {
-    Buffer buffer;
-    const std::string message(100, 'x');
-    const auto rows = result_rows(Result::Invalid{"f", message}, buffer);
-    ASSERT_GE(rows.size(), 5u);
-    EXPECT_EQ(rows[3] + rows[4], message);
 }
 
 TEST(ValidateRender, TinyAreasAreDrawnWithoutFault) {
@@ -244,11 +269,11 @@ TEST(ValidateRender, TinyAreasAreDrawnWithoutFault) {
         for (const Rect area :
              {Rect{0, 0, 0, 0}, Rect{0, 0, 1, 1}, Rect{0, 0, 12, 4}, Rect{0, 0, 200, 3}}) {
             Buffer buffer(area);
-            render_validate(state, area, buffer);
+            state.render(area, buffer);
         }
     }
     Buffer buffer(Rect{0, 0, 30, 5});
-    render_validate(states[0], buffer.area(), buffer);
+    states[0].render(buffer.area(), buffer);
     EXPECT_EQ(screen_row(buffer, 0), "┌ Validate " + repeat("─", 18) + "┐");
 }
 

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "views/validate_result.hpp"
+#include "views/validate_view.hpp"
 
 namespace kelvo::cli {
 

@@ -250,17 +250,21 @@ class BuildWizard(E2ETest):
     def test_a_builder_that_cannot_be_created_shows_why(self):
         parent = self.context("FROM BASE\n")
         missing = os.path.join(parent, "missing")
+        os.mkdir(missing)
         s = self.session([KELVO_CLI, missing], env=ENV)
         s.wait_for("Build Image")
         s.send("Enter")
         s.wait_for("Select Build File")
-        # ".." leads to the parent, which holds the Dockerfile; the context stays missing.
+        # ".." leads to the parent, which holds the context and the Dockerfile.
         s.send("Enter")
-        s.wait_for("Dockerfile")
-        s.send("Down", "Enter")
+        s.wait_for("[d] missing/")
+        s.send("Down", "Down", "Enter")
         s.wait_for("Configure Build")
         s.send("Enter")
         self.assertIn(f"Context: {missing}", s.wait_for("Review Build Configuration"))
+        # A context that is gone by the time the build starts (the program refuses a missing
+        # one at start-up).
+        os.rmdir(missing)
         s.send("Enter")
         screen = s.wait_for(" Build Failed ", BUILD_TIMEOUT)
         self.assertIn(f"Failed to read build context at '{missing}': Build context directory "

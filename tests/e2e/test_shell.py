@@ -2,10 +2,13 @@
 given back as it was, and the command line."""
 
 import os
+import re
+import shutil
 import signal
+import subprocess
 import unittest
 
-from tmux_session import E2ETest, KELVO_CLI, SOURCE_DIR, run_cli
+from tmux_session import E2ETest, KELVO_CLI, SOURCE_DIR, clean_environment, run_cli
 
 HELP = """Interactive TUI for Kelvo container image building
 
@@ -96,11 +99,25 @@ class ShellTest(E2ETest):
         self.assertEqual(s.wait_exit(), 0)
         self.assert_terminal_given_back(s)
 
-    def test_a_context_that_does_not_exist_starts_normally(self):
-        s = self.start("no/such/dir")
-        s.send("Escape")
+    def test_a_context_that_is_not_a_directory_is_refused_before_the_terminal(self):
+        for context, problem in [("no/such/dir", "no such directory"),
+                                 ("README.md", "not a directory")]:
+            with self.subTest(context=context):
+                result = subprocess.run([KELVO_CLI, context], capture_output=True, text=True,
+                                        timeout=10, cwd=SOURCE_DIR, env=clean_environment(),
+                                        stdin=subprocess.DEVNULL)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (2, "", f"error: invalid value '{context}' for '[CONTEXT]': "
+                                         f"{problem}" + USAGE_TAIL))
+
+    @unittest.skipUnless(shutil.which("buildah"), "needs buildah")
+    def test_the_menu_tells_which_buildah_a_build_uses(self):
+        version = re.search(r"version (\S+)", subprocess.run(
+            ["buildah", "--version"], capture_output=True, text=True, check=True).stdout)[1]
+        s = self.start()
+        s.wait_for(f"buildah {version} at /")
+        s.send("q")
         self.assertEqual(s.wait_exit(), 0)
-        self.assert_terminal_given_back(s)
 
     def test_resize_redraws_at_the_new_size(self):
         s = self.start()

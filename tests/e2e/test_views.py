@@ -1,5 +1,6 @@
 """The Validate and Runtimes views in a real terminal: walking to a file, the result and back,
-and browsing the runtime templates with their detail panel."""
+browsing the runtime templates with their detail panel, writing one into the context, and the
+screens without colours."""
 
 import os
 import re
@@ -12,6 +13,11 @@ from tmux_session import E2ETest, KELVO_CLI
 MENU_FOOTER = "Press ? for help | q to quit"
 PICKER_TITLE = "Select File to Validate"
 BLUE_BACKGROUND = r"\x1b\[(?:[0-9;]*;)?44m"
+RUNTIMES_HINT = "j/k: navigate | Enter: detail | b: build | w: write Dockerfile | Esc: back"
+# A foreground or background colour, basic or bright, in an SGR sequence (39 and 49, the
+# terminal's own colours, are what tmux writes after every styled run).
+COLOUR = r"\x1b\[(?:[0-9]*;)*(?:3[0-8]|4[0-8]|9[0-7]|10[0-7])(?:;[0-9]*)*m"
+REVERSE = r"\x1b\[(?:[0-9]*;)*7(?:;[0-9]*)*m"
 
 
 class ViewsTest(E2ETest):
@@ -25,10 +31,15 @@ class ViewsTest(E2ETest):
         with open(os.path.join(self.workdir, name), "w") as f:
             f.write(text)
 
-    def start(self):
-        s = self.session([KELVO_CLI], cwd=self.workdir, width=self.WIDTH, height=self.HEIGHT)
+    def start(self, *args, cwd=None, env=None):
+        s = self.session([KELVO_CLI, *args], cwd=cwd or self.workdir, width=self.WIDTH,
+                         height=self.HEIGHT, env=env)
         s.wait_for(MENU_FOOTER)
         return s
+
+    def read(self, name):
+        with open(os.path.join(self.workdir, name)) as f:
+            return f.read()
 
     def test_validate_a_file_then_go_back_to_the_picker_and_the_menu(self):
         os.mkdir(os.path.join(self.workdir, "sub"))
@@ -71,7 +82,7 @@ class ViewsTest(E2ETest):
         s = self.start()
         s.send("Down", "Down", "Enter")
         screen = s.wait_for("Available Runtimes")
-        self.assertIn("j/k: navigate | Enter: toggle detail | Esc: back", screen)
+        self.assertIn(RUNTIMES_HINT, screen)
         self.assertRegex(s.screen(colors=True), BLUE_BACKGROUND + r"node20")
 
         s.send("j", "j", "j", "j", "Enter")
@@ -87,6 +98,48 @@ class ViewsTest(E2ETest):
         s.send("Escape")
         s.wait_for(MENU_FOOTER)
         s.send("q")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_validate_starts_in_the_context_given_on_the_command_line(self):
+        self.write("Containerfile", "FROM alpine\n")
+        s = self.start(self.workdir, cwd="/")
+        s.send("Down", "Enter")
+        screen = s.wait_for(PICKER_TITLE)
+        self.assertIn("│" + self.workdir, screen)
+        self.assertIn("    Containerfile", screen)
+        s.send("C-c")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_write_a_template_into_the_context_never_over_a_dockerfile(self):
+        s = self.start()
+        s.send("Down", "Down", "Enter")
+        s.wait_for("Available Runtimes")
+        s.send("j", "j", "j", "j", "j", "w")
+        dockerfile = os.path.join(self.workdir, "Dockerfile")
+        s.wait_for(f"Wrote {dockerfile} from the go template")
+        written = self.read("Dockerfile")
+        self.assertTrue(written.startswith("# Multi-stage build for Go\n"), written)
+        self.assertIn("\nFROM golang:alpine AS builder\n", written)
+
+        # The next key clears the notice; the file written (or the user's own) stays as it is.
+        s.send("k")
+        s.wait_gone("Wrote ")
+        s.send("w")
+        s.wait_for(f"{dockerfile} already exists: nothing written")
+        self.assertEqual(self.read("Dockerfile"), written)
+        s.send("C-c")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_no_color_keeps_the_selection_visible(self):
+        s = self.start(env={"NO_COLOR": "1"})
+        s.send("Down", "Down", "Enter")
+        s.wait_for("Available Runtimes")
+        s.send("Down")
+        s.wait_for(RUNTIMES_HINT)
+        screen = s.screen(colors=True)
+        self.assertNotRegex(screen, COLOUR)
+        self.assertRegex(screen, REVERSE + r"node22 ")
+        s.send("C-c")
         self.assertEqual(s.wait_exit(), 0)
 
 

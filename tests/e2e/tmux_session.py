@@ -10,9 +10,9 @@ import unittest
 KELVO_CLI = os.environ.get("KELVO_CLI", "build/cli/kelvo-cli")
 SOURCE_DIR = os.environ.get("KELVO_SOURCE_DIR", os.path.abspath("../.."))
 
-# Logging goes to one fixed file shared by every run, so a scenario switches it on only by
-# passing KELVO_LOG itself (and holds the CTest lock "kelvo-log-file"); a value inherited from
-# the developer's shell is dropped.
+# A scenario switches logging on only by passing KELVO_LOG itself, with a state directory of its
+# own; a value inherited from the developer's shell is dropped, so tests never write to the
+# developer's log.
 LOG_VARIABLE = "KELVO_LOG"
 
 

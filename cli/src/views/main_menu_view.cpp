@@ -1,4 +1,4 @@
-#include "views/main_menu.hpp"
+#include "views/main_menu_view.hpp"
 
 #include <algorithm>
 #include <string>
@@ -72,39 +72,58 @@ void render_centred(std::string_view text, const Style& style, const termui::Rec
         .render(area, buffer);
 }
 
-}  // namespace
-
-MenuAction handle_main_menu_key(MainMenu& menu, const termui::KeyEvent& key) {
-    if (is_up(key)) {
-        if (menu.selected > 0) {
-            --menu.selected;
-        }
-    } else if (is_down(key)) {
-        if (menu.selected + 1 < menu_entries.size()) {
-            ++menu.selected;
-        }
-    } else if (key.code == termui::KeyCode::Enter) {
-        if (menu.selected < menu_entries.size()) {
-            return menu_entries[menu.selected].opens;
-        }
-    } else if (key.code == termui::KeyCode::Esc || is_char(key, U'q')) {
-        return MenuAction::Quit;
+// Wrapped over the rows it has: the general install guidance runs to several lines, which
+// read on as one text here.
+void render_buildah_status(const BuildahStatus& status, const termui::Rect& area,
+                           termui::Buffer& buffer) {
+    std::string text = status.text;
+    std::ranges::replace(text, '\n', ' ');
+    Style style = dark_gray;
+    if (status.state == BuildahStatus::State::Found) {
+        style = Style{.fg = Color::Green};
+    } else if (status.state == BuildahStatus::State::Unusable) {
+        style = Style{.fg = Color::Yellow};
     }
-    return MenuAction::Stay;
+    termui::Paragraph(termui::Text(text, style))
+        .alignment(termui::Alignment::Center)
+        .wrap()
+        .render(area, buffer);
 }
 
-void render_main_menu(const MainMenu& menu, const termui::Rect& area, termui::Buffer& buffer) {
+}  // namespace
+
+ViewAction MainMenu::handle_key(const termui::KeyEvent& key) {
+    if (is_up(key)) {
+        if (selected > 0) {
+            --selected;
+        }
+    } else if (is_down(key)) {
+        if (selected + 1 < menu_entries.size()) {
+            ++selected;
+        }
+    } else if (key.code == termui::KeyCode::Enter) {
+        if (selected < menu_entries.size()) {
+            return menu_entries[selected].opens;
+        }
+    } else if (key.code == termui::KeyCode::Esc || is_char(key, U'q')) {
+        return ViewAction::Quit;
+    }
+    return ViewAction::Stay;
+}
+
+void MainMenu::render(termui::Rect area, termui::Buffer& buffer) const {
     const termui::Block frame = termui::Block().title(" kelvo-cli ").border_style(dark_gray);
     frame.render(area, buffer);
     using termui::Length;
     using termui::Min;
-    // Banner, subtitle, space, menu, space, footer.
+    // Banner, subtitle, buildah's status, menu, space, footer.
     const auto rows =
         termui::Layout::vertical({Length{7}, Length{1}, Length{2}, Min{10}, Length{1}, Length{1}})
             .split(frame.inner(area));
     render_centred(banner_art(), banner_style, rows[0], buffer);
     render_centred("Container Image Builder", dark_gray, rows[1], buffer);
-    render_menu_box(menu, rows[3], buffer);
+    render_buildah_status(buildah, rows[2], buffer);
+    render_menu_box(*this, rows[3], buffer);
     render_centred("Press ? for help | q to quit", dark_gray, rows[5], buffer);
 }
 
