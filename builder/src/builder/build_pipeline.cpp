@@ -130,6 +130,7 @@ Result<std::string> ImageBuilder::build_image() {
     warn_unused_build_args(*dockerfile, *stages);
     const BuildPlan plan{.dockerfile = *dockerfile,
                          .stages = *stages,
+                         .outputs = stage_outputs(*stages),
                          .globals = std::move(*globals),
                          .globals_in_every_stage = dockerfile->global_args_in_every_stage,
                          .ignore_file = find_ignore_file()};

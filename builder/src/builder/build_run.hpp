@@ -14,6 +14,7 @@
 #include "kelvo/builder/buildah/executor.hpp"
 #include "kelvo/builder/buildah/translate.hpp"
 #include "kelvo/builder/image_builder.hpp"
+#include "stage_choice.hpp"
 #include "stage_scope.hpp"
 
 namespace kelvo::builder {
@@ -22,6 +23,8 @@ namespace kelvo::builder {
 struct BuildPlan {
     const Dockerfile& dockerfile;
     std::span<const Stage> stages;
+    // What each of `stages` leaves for the later ones.
+    std::vector<StageOutputs> outputs;
     GlobalArgs globals;
     // KImagefile top-level arguments reach every stage without being declared there.
     bool globals_in_every_stage = false;

@@ -81,6 +81,14 @@ class Planner {
         }
     }
 
+    // What COPY --from reads of a stage of this build, when `reference` names one run already.
+    std::optional<std::string> stage_source(const std::string& reference) const {
+        if (inputs_.substitute_only) {
+            return std::nullopt;
+        }
+        return inputs_.built.copy_source(reference);
+    }
+
     // The image of a stage of this build, when `reference` names one built already.
     std::optional<std::string> stage_image(const std::string& reference) const {
         if (inputs_.substitute_only) {
@@ -101,8 +109,8 @@ class Planner {
         if (!c.from) {
             return;
         }
-        if (auto image = stage_image(*c.from)) {
-            c.from = std::move(*image);
+        if (auto source = stage_source(*c.from)) {
+            c.from = std::move(*source);
             // A stage's files are named from its root, whatever its working directory was.
             for (std::string& source : c.sources) {
                 if (!source.starts_with('/')) {

@@ -109,15 +109,20 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     if (auto finished = finish_stage(*state); !finished) {
         return finished;
     }
-    // An unnamed last stage is only ever the final image; every other stage may be a source
-    // of later COPY --from or FROM, so it is kept as an intermediate image.
-    if (stage.name || !last) {
-        const std::string image = intermediate_image_name(stage.identifier(), build_id_);
-        if (auto committed = commit(*container, image, false); !committed) {
-            return std::unexpected(std::move(committed.error()));
+    // The last stage becomes the final image; an earlier one leaves an image for a later FROM
+    // or mount, and its container for a later COPY --from, which reads it without a commit.
+    if (!last) {
+        const StageOutputs outputs = plan.outputs.at(position);
+        if (outputs.image) {
+            const std::string image = intermediate_image_name(stage.identifier(), build_id_);
+            if (auto committed = commit(*container, image, false); !committed) {
+                return std::unexpected(std::move(committed.error()));
+            }
+            built_.record_image(stage, image);
         }
-        built_.record(stage, image);
-        if (!last) {
+        if (outputs.container) {
+            built_.record_container(stage, *container);
+        } else {
             remove_container(*container);
         }
     }

@@ -43,7 +43,7 @@ Result<void> check_values(const Dockerfile& dockerfile, const StringMap& build_a
                 workdir = dir->value;
             }
         }
-        earlier.record(stage, stage.identifier());
+        earlier.record_image(stage, stage.identifier());
     }
     return {};
 }

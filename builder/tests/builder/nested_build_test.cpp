@@ -22,7 +22,7 @@ TEST(NestedBuild, AStageDirectiveBuildsItsDirectoryFirstAndReportsNoEvents) {
     ASSERT_TRUE(record.result) << record.result.error().message();
     EXPECT_EQ(record.calls,
               (std::vector<Argv>{
-                  {"--version"},
+                  // Asked once for the outer and the nested build.
                   {"--version"},
                   {"from", "mirror.example/alpine:latest"},
                   {"inspect", "--type", "container", "fake-container-1"},
@@ -35,10 +35,8 @@ TEST(NestedBuild, AStageDirectiveBuildsItsDirectoryFirstAndReportsNoEvents) {
                   {"rm", "fake-container-2"},
                   {"from", "kelvo-build-stage-deps:{id}"},
                   {"inspect", "--type", "container", "fake-container-3"},
-                  {"commit", "fake-container-3", "kelvo-build-stage-app:{id}"},
                   {"commit", "fake-container-3", "kelvo-build:{s}"},
                   {"rm", "fake-container-3"},
-                  {"rmi", "kelvo-build-stage-app:{id}"},
                   {"rmi", "kelvo-build-stage-deps:{id}"}}));
     // Only the outer build's own stages.
     ASSERT_EQ(record.events.size(), 6u);
@@ -65,8 +63,8 @@ TEST_P(NestedBuildFile, IsChosenByItsName) {
     const auto record = harness.build(
         [&](ImageBuilder b) { return std::move(b).kimagefile(harness.context() / "app.yaml"); });
     ASSERT_TRUE(record.result) << record.result.error().message();
-    ASSERT_GE(record.calls.size(), 3u);
-    EXPECT_EQ(record.calls[2], (Argv{"from", "docker.io/library/" + GetParam().nested_base}));
+    ASSERT_GE(record.calls.size(), 2u);
+    EXPECT_EQ(record.calls[1], (Argv{"from", "docker.io/library/" + GetParam().nested_base}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +128,7 @@ TEST(NestedBuild, ADirectiveLeadingOutOfItsContextIsRefused) {
         const auto record = harness.build();
         ASSERT_FALSE(record.result);
         EXPECT_EQ(harness.placeholders(record.result.error().message()), c.message);
-        EXPECT_EQ(record.calls, (std::vector<Argv>{{"--version"}, {"--version"}}));
+        EXPECT_EQ(record.calls, (std::vector<Argv>{{"--version"}}));
     }
 }
 
@@ -158,7 +156,8 @@ TEST(NestedBuild, NestingDeeperThanTheLimitIsRefused) {
     }
     EXPECT_EQ(record.result.error().message(),
               "Circular dependency detected in multi-stage build: [" + chain + "]");
-    EXPECT_EQ(record.calls, std::vector<Argv>(kMaxNestingDepth + 1, Argv{"--version"}));
+    // buildah is asked for its version once, whatever the depth.
+    EXPECT_EQ(record.calls, std::vector<Argv>{Argv{"--version"}});
 }
 
 }  // namespace

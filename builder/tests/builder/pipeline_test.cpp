@@ -74,7 +74,6 @@ const std::vector<Argv> kFirstStageCalls = {
      "/app"},
     {"config", "--workingdir", "/app", "fake-container-1"},
     {"run", "--add-history", "fake-container-1", "--", "/bin/sh", "-c", "make"},
-    {"commit", "fake-container-1", "kelvo-build-stage-builder:{id}"},
 };
 
 const Answer kMakeOutput{"run * -- /bin/sh -c make", 0, "compiled\n"};
@@ -85,8 +84,7 @@ std::vector<T> concat(std::vector<T> first, const std::vector<T>& second) {
     return first;
 }
 
-// Building only the named first stage: committed as an intermediate image for being named,
-// then once more as the final image.
+// Building only the named first stage: the final image, and nothing else to commit.
 PipelineCase target_case(std::string name, std::string target) {
     return {
         .name = std::move(name),
@@ -94,15 +92,15 @@ PipelineCase target_case(std::string name, std::string target) {
         .configure = [target](ImageBuilder b) { return std::move(b).target(target); },
         .answers = {kMakeOutput},
         .calls = concat(kFirstStageCalls, {{"commit", "fake-container-1", "kelvo-build:{s}"},
-                                           {"rm", "fake-container-1"},
-                                           {"rmi", "kelvo-build-stage-builder:{id}"}}),
+                                           {"rm", "fake-container-1"}}),
         .events =
             concat({"BuildPlanned builder=2"}, concat(kFirstStageEvents, {"BuildComplete cafe01"})),
         .outcome = "image cafe01, tags",
     };
 }
 
-const std::string kTwoScratchStages = "FROM scratch AS base\nFROM scratch\n";
+// The second stage starts from the first, which is therefore committed as an image.
+const std::string kTwoScratchStages = "FROM scratch AS base\nFROM base\n";
 
 std::vector<PipelineCase> pipeline_cases() {
     return {
@@ -111,18 +109,16 @@ std::vector<PipelineCase> pipeline_cases() {
             .files = {{"Dockerfile", kTwoStages}},
             .configure = [](ImageBuilder b) { return std::move(b).tag("a:1").tag("b:2"); },
             .answers = {kMakeOutput},
-            .calls =
-                concat(kFirstStageCalls,
-                       {{"rm", "fake-container-1"},
-                        {"from", "scratch"},
-                        {"inspect", "--type", "container", "fake-container-2"},
-                        {"copy", "--quiet", "--add-history", "--from",
-                         "kelvo-build-stage-builder:{id}", "fake-container-2", "/dist", "/dist"},
-                        {"commit", "fake-container-2", "a:1"},
-                        {"tag", "cafe01", "b:2"},
-                        {"rm", "fake-container-2"},
-                        // Recorded under its name and its index, removed once.
-                        {"rmi", "kelvo-build-stage-builder:{id}"}}),
+            .calls = concat(kFirstStageCalls,
+                            {{"from", "scratch"},
+                             {"inspect", "--type", "container", "fake-container-2"},
+                             // Read from the first stage's container: no commit for it.
+                             {"copy", "--quiet", "--add-history", "--from", "fake-container-1",
+                              "fake-container-2", "/dist", "/dist"},
+                             {"commit", "fake-container-2", "a:1"},
+                             {"tag", "cafe01", "b:2"},
+                             {"rm", "fake-container-2"},
+                             {"rm", "fake-container-1"}}),
             .events =
                 concat(concat({"BuildPlanned builder=2 -=1"}, kFirstStageEvents),
                        {"StageStarted 1 - scratch", "InstructionStarted 1 0 " + kCopyFromBuilder,
@@ -161,7 +157,7 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"inspect", "--type", "container", "fake-container-1"},
                       {"commit", "fake-container-1", "kelvo-build-stage-base:{id}"},
                       {"rm", "fake-container-1"},
-                      {"from", "scratch"},
+                      {"from", "kelvo-build-stage-base:{id}"},
                       {"inspect", "--type", "container", "fake-container-2"},
                       {"run", "--add-history", "fake-container-2", "--", "/bin/sh", "-c", "false"},
                       {"rm", "fake-container-2"},
@@ -171,7 +167,7 @@ std::vector<PipelineCase> pipeline_cases() {
                     "BuildPlanned base=0 -=2",
                     "StageStarted 0 base scratch",
                     "StageComplete 0",
-                    "StageStarted 1 - scratch",
+                    "StageStarted 1 - base",
                     R"(InstructionStarted 1 0 Run(RunInstruction { command: Shell("false"), )"
                     R"(mounts: [], network: None, security: None }))",
                     "Output err: boom",
@@ -209,14 +205,14 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"commit", "--format", "docker", "fake-container-1",
                        "kelvo-build-stage-base:{id}"},
                       {"rm", "fake-container-1"},
-                      {"from", "scratch"},
+                      {"from", "kelvo-build-stage-base:{id}"},
                       {"inspect", "--type", "container", "fake-container-2"},
                       {"commit", "--format", "docker", "--squash", "fake-container-2", "app:1"},
                       {"rm", "fake-container-2"},
                       {"rmi", "kelvo-build-stage-base:{id}"}},
             .events = std::vector<std::string>{"BuildPlanned base=0 -=0",
                                                "StageStarted 0 base scratch", "StageComplete 0",
-                                               "StageStarted 1 - scratch", "StageComplete 1"},
+                                               "StageStarted 1 - base", "StageComplete 1"},
             .outcome = "Buildah execution failed: buildah commit --format docker --squash "
                        "fake-container-2 app:1 (exit code 125): disk full\n",
         },
@@ -239,11 +235,11 @@ std::vector<PipelineCase> pipeline_cases() {
             .name = "KImagefileStageBaseNamingALaterStage",
             .files = {{"KImagefile",
                        "stages:\n  first:\n    base: second\n  second:\n    base: scratch\n"}},
-            .configure = unchanged,
+            .configure = [](ImageBuilder b) { return std::move(b).target("first"); },
             .answers = {},
             .calls = {{"--version"}},
-            .events = std::vector<std::string>{"BuildPlanned first=0 second=0",
-                                               "StageStarted 0 first second"},
+            .events =
+                std::vector<std::string>{"BuildPlanned first=0", "StageStarted 0 first second"},
             .outcome = "Stage 'second' not found in Dockerfile",
         },
         {
@@ -312,28 +308,26 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"copy", "--quiet", "--contextdir", "{scratch}/empty", "fake-container-1",
                        "{scratch}/empty", "/app/src"},
                       {"config", "--workingdir", "/app/src", "fake-container-1"},
-                      {"commit", "fake-container-1", "kelvo-build-stage-builder:{id}"},
-                      {"rm", "fake-container-1"},
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-2"},
                       // A stage's files are named from its root, whatever its WORKDIR.
-                      {"copy", "--quiet", "--add-history", "--from",
-                       "kelvo-build-stage-builder:{id}", "fake-container-2", "/dist", "/abs/x",
-                       "out/"},
+                      {"copy", "--quiet", "--add-history", "--from", "fake-container-1",
+                       "fake-container-2", "/dist", "/abs/x", "out/"},
                       {"copy", "--quiet", "--add-history", "--from", "nginx:latest",
                        "fake-container-2", "/etc/nginx", "/etc/nginx"},
                       {"copy", "--quiet", "--add-history", "--contextdir", "{ctx}",
                        "fake-container-2", "{ctx}/site.conf", "/etc/"},
                       {"commit", "fake-container-2", "kelvo-build:{s}"},
                       {"rm", "fake-container-2"},
-                      {"rmi", "kelvo-build-stage-builder:{id}"}},
+                      {"rm", "fake-container-1"}},
             .events = std::nullopt,
             .outcome = "image cafe01, tags",
         },
         {
             // A registry image named like the stage would be something else entirely.
             .name = "FromAnEarlierStageUsesItsImage",
-            .files = {{"Dockerfile", "FROM scratch AS base\nFROM base\nFROM base:1\n"}},
+            .files = {{"Dockerfile",
+                       "FROM scratch AS base\nFROM base\nFROM base:1\nCOPY --from=1 /a /a\n"}},
             .configure = unchanged,
             .answers = {},
             .calls = {{"--version"},
@@ -343,19 +337,22 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"rm", "fake-container-1"},
                       {"from", "kelvo-build-stage-base:{id}"},
                       {"inspect", "--type", "container", "fake-container-2"},
-                      {"commit", "fake-container-2", "kelvo-build-stage-1:{id}"},
-                      {"rm", "fake-container-2"},
+                      // base:1 names an image, not the stage.
                       {"from", "docker.io/library/base:1"},
                       {"inspect", "--type", "container", "fake-container-3"},
+                      {"copy", "--quiet", "--add-history", "--from", "fake-container-2",
+                       "fake-container-3", "/a", "/a"},
                       {"commit", "fake-container-3", "kelvo-build:{s}"},
                       {"rm", "fake-container-3"},
-                      {"rmi", "kelvo-build-stage-1:{id}"},
+                      {"rm", "fake-container-2"},
                       {"rmi", "kelvo-build-stage-base:{id}"}},
-            .events = std::vector<std::string>{"BuildPlanned base=0 -=0 -=0",
-                                               "StageStarted 0 base scratch", "StageComplete 0",
-                                               "StageStarted 1 - base", "StageComplete 1",
-                                               "StageStarted 2 - base:1", "StageComplete 2",
-                                               "BuildComplete cafe01"},
+            .events =
+                std::vector<std::string>{
+                    "BuildPlanned base=0 -=0 -=1", "StageStarted 0 base scratch", "StageComplete 0",
+                    "StageStarted 1 - base", "StageComplete 1", "StageStarted 2 - base:1",
+                    R"(InstructionStarted 2 0 Copy(CopyInstruction { sources: ["/a"], destination: "/a", )"
+                    R"(from: Some("1"), chown: None, chmod: None, link: false, exclude: [] }))",
+                    "InstructionComplete 2 0", "StageComplete 2", "BuildComplete cafe01"},
             .outcome = "image cafe01, tags",
         },
     };
@@ -410,7 +407,7 @@ TEST(PipelineEvents, ADroppedReceiverDoesNotStopTheBuild) {
     auto result = std::move(*created).event_sender(std::move(sender)).tag("a:1").build();
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->tags, std::vector<std::string>{"a:1"});
-    EXPECT_EQ(harness.calls().size(), 14u);
+    EXPECT_EQ(harness.calls().size(), 12u);
 }
 
 }  // namespace

@@ -87,10 +87,12 @@ void PrintTo(const Storage& storage, std::ostream* out) {
 
 // A multi-stage build in the shape that makes the most temporaries: a named stage committed
 // as an intermediate image, copied from by the last stage; two containers in all.
+// The last stage starts from the first (an intermediate image) and copies from it (its kept
+// container).
 constexpr std::string_view kDockerfile = R"(FROM {base} AS first{id}
 RUN echo one > /one
-FROM {base}
-COPY --from=first{id} /one /one
+FROM first{id}
+COPY --from=first{id} /one /two
 RUN {last_run}
 )";
 
