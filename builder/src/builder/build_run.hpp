@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,8 +77,16 @@ class BuildRun {
 
     Result<void> run_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
                            bool last);
-    Result<std::string> create_container(const BuildPlan& plan, const Stage& stage);
-    Result<StageState> start_stage(const BuildPlan& plan, const std::string& container);
+    struct CreatedContainer {
+        std::string name;
+        std::string base;  // the image it was made from, as buildah was given it
+    };
+
+    Result<CreatedContainer> create_container(const BuildPlan& plan, const Stage& stage);
+    Result<StageState> start_stage(const BuildPlan& plan, const std::string& container,
+                                   const std::string& base);
+    // The container's settings from `buildah inspect`, read once per base image.
+    Result<nlohmann::json> base_settings(const std::string& container, const std::string& base);
     Result<void> run_instruction(const Instruction& instruction, StageState& state,
                                  std::size_t position, std::size_t index);
     Result<void> run_commands(const Instruction& planned, StageState& state);
@@ -103,6 +113,7 @@ class BuildRun {
     BuiltStages built_;
     // Created and not removed yet, oldest first.
     std::vector<std::string> containers_;
+    std::map<std::string, nlohmann::json> base_settings_;
     // The final image once committed.
     std::optional<std::string> final_image_;
 };

@@ -96,10 +96,11 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     if (!container) {
         return std::unexpected(at_line(std::move(container.error()), stage.line));
     }
-    auto state = start_stage(plan, *container);
+    auto state = start_stage(plan, container->name, container->base);
     if (!state) {
         return std::unexpected(std::move(state.error()));
     }
+    const std::string& container_name = container->name;
     for (std::size_t index = 0; index < stage.instructions.size(); ++index) {
         if (auto done = run_instruction(stage.instructions[index], *state, position, index);
             !done) {
@@ -115,22 +116,23 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
         const StageOutputs outputs = plan.outputs.at(position);
         if (outputs.image) {
             const std::string image = intermediate_image_name(stage.identifier(), build_id_);
-            if (auto committed = commit(*container, image, false); !committed) {
+            if (auto committed = commit(container_name, image, false); !committed) {
                 return std::unexpected(std::move(committed.error()));
             }
             built_.record_image(stage, image);
         }
         if (outputs.container) {
-            built_.record_container(stage, *container);
+            built_.record_container(stage, container_name);
         } else {
-            remove_container(*container);
+            remove_container(container_name);
         }
     }
     send_event(options_.event_sender, StageComplete{.index = position});
     return {};
 }
 
-Result<std::string> BuildRun::create_container(const BuildPlan& plan, const Stage& stage) {
+Result<BuildRun::CreatedContainer> BuildRun::create_container(const BuildPlan& plan,
+                                                              const Stage& stage) {
     auto base_ref = expanded_base(stage, plan.globals);
     if (!base_ref) {
         return std::unexpected(std::move(base_ref.error()));
@@ -147,17 +149,33 @@ Result<std::string> BuildRun::create_container(const BuildPlan& plan, const Stag
     containers_.push_back(container);
     log::debug(kBuilderLogTarget, "Created container {} for stage {} (base: {})", container,
                stage.identifier(), *base);
-    return container;
+    return CreatedContainer{.name = std::move(container), .base = std::move(*base)};
 }
 
-Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
-                                                   const std::string& container) {
+Result<nlohmann::json> BuildRun::base_settings(const std::string& container,
+                                               const std::string& base) {
+    // Stages from the same base start with the same settings: one inspect serves them all.
+    if (const auto known = base_settings_.find(base); known != base_settings_.end()) {
+        return known->second;
+    }
     auto inspected =
         executor_.execute_checked(buildah::BuildahCommand::inspect_container(container));
     if (!inspected) {
         return std::unexpected(std::move(inspected.error()));
     }
-    const auto settings = nlohmann::json::parse(inspected->stdout_text, nullptr, false);
+    auto settings = nlohmann::json::parse(inspected->stdout_text, nullptr, false);
+    base_settings_.insert_or_assign(base, settings);
+    return settings;
+}
+
+Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
+                                                   const std::string& container,
+                                                   const std::string& base) {
+    auto inspected = base_settings(container, base);
+    if (!inspected) {
+        return std::unexpected(std::move(inspected.error()));
+    }
+    const nlohmann::json& settings = *inspected;
     using Pointer = nlohmann::json::json_pointer;
     const std::vector<std::string> env = strings_at(settings, Pointer("/OCIv1/config/Env"));
     std::vector<std::string> shell = strings_at(settings, Pointer("/Docker/config/Shell"));

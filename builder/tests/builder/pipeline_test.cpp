@@ -309,7 +309,7 @@ std::vector<PipelineCase> pipeline_cases() {
                        "{scratch}/empty", "/app/src"},
                       {"config", "--workingdir", "/app/src", "fake-container-1"},
                       {"from", "scratch"},
-                      {"inspect", "--type", "container", "fake-container-2"},
+                      // No second inspect: both stages start from scratch.
                       // A stage's files are named from its root, whatever its WORKDIR.
                       {"copy", "--quiet", "--add-history", "--from", "fake-container-1",
                        "fake-container-2", "/dist", "/abs/x", "out/"},
