@@ -132,8 +132,8 @@ void App::apply(const ViewAction& action) {
             platform::log::debug(log_target, "opened the runtime templates");
             return;
         case ViewAction::Kind::StartBuildFromTemplate:
-            // Routed to the wizard's entry for a template source once the wizard has one.
-            platform::log::debug(log_target, "build from the {} template asked",
+            view_ = BuildWizard::for_template(context_, action.runtime, start_build_);
+            platform::log::debug(log_target, "opened the build wizard with the {} template",
                                  builder::runtime_info(action.runtime).name);
             return;
         case ViewAction::Kind::Quit:

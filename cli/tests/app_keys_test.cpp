@@ -30,8 +30,8 @@ std::string describe(const App& app) {
         }
     } else if (std::holds_alternative<ValidateState>(app.view())) {
         text = "validate";
-    } else if (std::holds_alternative<BuildWizard>(app.view())) {
-        text = "build";
+    } else if (const auto* wizard = std::get_if<BuildWizard>(&app.view())) {
+        text = wizard->step == BuildStep::Configure ? "build configure" : "build";
     }
     if (app.show_help()) {
         text += " help";
@@ -101,6 +101,8 @@ const Case cases[] = {
     {"runtimes: Enter toggles the detail", open_runtimes + std::vector{down, enter},
      "runtimes 1 detail"},
     {"runtimes: Enter again closes it", open_runtimes + std::vector{enter, enter}, "runtimes 0"},
+    {"runtimes: b builds with the selected template, starting at Configure",
+     open_runtimes + std::vector{down, ch(U'b')}, "build configure"},
     {"runtimes: q does not leave", open_runtimes + std::vector{ch(U'q')}, "runtimes 0"},
     {"runtimes: Esc returns to the first entry", open_runtimes + std::vector{down, esc}, "menu 0"},
     {"? in a view opens help over it", open_runtimes + std::vector{help}, "runtimes 0 help"},

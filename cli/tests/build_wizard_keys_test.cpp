@@ -112,6 +112,71 @@ TEST(BuildWizardNew, StartsAtSourceWithThePickerAtTheContext) {
 
 class BuildWizardKeys : public WizardTest {};
 
+// What each way of choosing the source hands the build: a file, the directory shown (no file:
+// the builder finds its own) or the template the directory suggests.
+TEST(BuildWizardSource, FileDirectoryOrSuggestedTemplate) {
+    TempTree tree;
+    tree.file("Dockerfile", "FROM scratch\n");
+    tree.file("app/go.mod", "module demo\n");
+    tree.file("app/README", "");
+    tree.dir("empty");
+    StartedBuilds started;
+    const auto build_with = [&](std::vector<termui::KeyEvent> keys) {
+        BuildWizard wizard(tree.root(), started.starter());
+        for (const auto& key : keys) {
+            wizard.handle_key(key);
+        }
+        EXPECT_EQ(wizard.step, BuildStep::Build);
+        return source_label(wizard);
+    };
+    // The picker lists "..", "app/", "empty/", "Dockerfile" and starts on the Dockerfile.
+    EXPECT_EQ(build_with({kEnter, kEnter, kEnter}), tree.root().string() + "/Dockerfile");
+    EXPECT_EQ(build_with({ch(U'd'), kEnter, kEnter}), "(the context's build file)");
+    EXPECT_EQ(build_with({kUp, kUp, kEnter, ch(U't'), kEnter, kEnter}), "go template");
+    EXPECT_EQ(started.settings.at(0), (BuildSettings{.context = tree.root(),
+                                                     .source_file = tree.root() / "Dockerfile",
+                                                     .format = "oci"}));
+    EXPECT_EQ(started.settings.at(1), (BuildSettings{.context = tree.root(), .format = "oci"}));
+    EXPECT_EQ(started.settings.at(2), (BuildSettings{.context = tree.root() / "app",
+                                                     .runtime = builder::Runtime::Go,
+                                                     .format = "oci"}));
+
+    // t does nothing where a build file is, or where no template fits.
+    BuildWizard wizard(tree.root(), started.starter());
+    EXPECT_EQ(wizard.suggested_template(), std::nullopt);
+    wizard.handle_key(ch(U't'));
+    EXPECT_EQ(wizard.step, BuildStep::Source);
+    wizard.handle_key(kUp);
+    wizard.handle_key(kEnter);
+    EXPECT_EQ(wizard.picker.current_dir(), tree.root() / "empty");
+    wizard.handle_key(ch(U't'));
+    EXPECT_EQ(wizard.step, BuildStep::Source);
+}
+
+TEST(BuildWizardSource, ForATemplateStartsAtConfigure) {
+    TempTree tree;
+    StartedBuilds started;
+    BuildWizard wizard =
+        BuildWizard::for_template(tree.root(), builder::Runtime::Deno, started.starter());
+    EXPECT_EQ(wizard.step, BuildStep::Configure);
+    EXPECT_EQ(configure_row_value(wizard, ConfigureRow::Source), "deno template");
+    // Its stages are known, so a target is checked against them.
+    wizard.target = "nope";
+    EXPECT_EQ(configure_row_problem(wizard, ConfigureRow::Target),
+              "No stage 'nope' in the build file (stages: 0)");
+}
+
+TEST(BuildWizardSource, SuggestionNamesTheTemplateAndItsKey) {
+    TempTree tree;
+    tree.file("package.json", "{}\n");
+    StartedBuilds started;
+    BuildWizard wizard(tree.root(), started.starter());
+    termui::Buffer buffer(termui::Rect{0, 0, 80, 24});
+    wizard.render(buffer.area(), buffer);
+    EXPECT_EQ(termui::text_at(buffer, 1, 5, 65),
+              "No build file here: press t to build it with the node20 template.");
+}
+
 TEST_F(BuildWizardKeys, ConfigureRowsCommitWhatWasTyped) {
     for (const auto& c : configure_cases) {
         SCOPED_TRACE(c.name);
@@ -129,8 +194,8 @@ TEST_F(BuildWizardKeys, SourceHandsNavigationToThePickerAndEscLeaves) {
     for (const auto& key : {ch(U'q'), kTab, kPageDown}) {
         EXPECT_EQ(press(key), ViewAction::Stay);
     }
-    EXPECT_EQ(wizard_.picker.selected(), 0u);
-    press(kDown);
+    EXPECT_EQ(wizard_.picker.selected(), 2u);  // starts on the "Dockerfile"
+    press(kUp);
     press(ch(U'j'));
     press(ch(U'k'));
     EXPECT_EQ(wizard_.picker.selected(), 1u);  // "sub/"
@@ -173,7 +238,7 @@ TEST_F(BuildWizardKeys, ReviewEnterStartsTheBuildWithCopiesOfTheSettings) {
     press(kTab);
     type("V=1");
     press(kTab);
-    type("final");
+    type("0");
     press(kTab);
     type("docker");
     press(kEnter);
@@ -184,7 +249,7 @@ TEST_F(BuildWizardKeys, ReviewEnterStartsTheBuildWithCopiesOfTheSettings) {
                                                    .source_file = tree_.root() / "Dockerfile",
                                                    .tags = {"web:1.0"},
                                                    .build_args = {{"V", "1"}},
-                                                   .target = "final",
+                                                   .target = "0",
                                                    .format = "docker"}));
     EXPECT_EQ(wizard_.step, BuildStep::Build);
     EXPECT_EQ(wizard_.progress, builder::tui::BuildProgress{});

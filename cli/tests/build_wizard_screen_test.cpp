@@ -30,6 +30,24 @@ const Look kGreen{Color::Green, Modifier::None};
 const Look kGreenBold{Color::Green, Modifier::Bold};
 const Look kRed{Color::Red, Modifier::None};
 
+// A screen of the steps before the build: the keys pressed from a fresh wizard, the screen's
+// size and every row of it.
+struct StepScreenCase {
+    std::string what;
+    std::vector<termui::KeyEvent> keys;
+    std::uint16_t width;
+    std::uint16_t height;
+    std::vector<std::string> expected;
+};
+
+std::vector<termui::KeyEvent> concat(std::initializer_list<std::vector<termui::KeyEvent>> parts) {
+    std::vector<termui::KeyEvent> keys;
+    for (const auto& part : parts) {
+        keys.insert(keys.end(), part.begin(), part.end());
+    }
+    return keys;
+}
+
 class BuildWizardScreen : public WizardTest {
   protected:
     void draw(std::uint16_t width = 80, std::uint16_t height = 24) {
@@ -59,6 +77,18 @@ class BuildWizardScreen : public WizardTest {
 
     std::string root() const { return tree_.root().string(); }
 
+    // Each case from a fresh wizard.
+    void check_screens(const std::vector<StepScreenCase>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            started_ = {};
+            wizard_ = BuildWizard(tree_.root(), started_.starter());
+            press_all(c.keys);
+            draw(c.width, c.height);
+            EXPECT_EQ(termui::rows_text(buffer_), c.expected);
+        }
+    }
+
     Buffer buffer_;
 };
 
@@ -74,31 +104,67 @@ std::string boxed(std::string text, std::size_t width = 78) {
     return "│" + text + std::string(width - used, ' ') + "│";
 }
 
+// The step indicator row of each step.
+std::string indicator(BuildStep step) {
+    constexpr std::string_view kRows[] = {
+        "  ▶ Source -> ○ Configure -> ○ Review -> ○ Build -> ○ Done",
+        "  ✓ Source -> ▶ Configure -> ○ Review -> ○ Build -> ○ Done",
+        "  ✓ Source -> ✓ Configure -> ▶ Review -> ○ Build -> ○ Done",
+        "  ✓ Source -> ✓ Configure -> ✓ Review -> ▶ Build -> ○ Done",
+        "  ✓ Source -> ✓ Configure -> ✓ Review -> ✓ Build -> ▶ Done",
+    };
+    return std::string(kRows[static_cast<std::size_t>(step)]);
+}
+
+// Part of a step's content: a box with a title, its inner rows and its height, or (unframed)
+// plain rows.
+struct Box {
+    std::string title;
+    std::vector<std::string> rows;
+    std::size_t height;
+    bool framed = true;
+};
+
+// The wizard's frame around `content` at `width` × `height`: the step indicator, a blank row,
+// the content and the hint.
+std::vector<std::string> wizard_screen(std::size_t width, std::size_t height, BuildStep step,
+                                       const std::vector<Box>& content, const std::string& hint) {
+    const auto line = [](std::string_view left, std::string title, std::size_t inner,
+                         std::string_view right) {
+        return std::string(left) + title + repeat("─", inner - columns(title)) + std::string(right);
+    };
+    const auto row = [](std::string text, std::size_t inner) {
+        return "│" + text + std::string(inner - columns(text), ' ') + "│";
+    };
+    const std::size_t inner = width - 2;
+    std::vector<std::string> rows{line("┌", " Build Image ", inner, "┐")};
+    rows.push_back(row(indicator(step), inner));
+    rows.push_back(row("", inner));
+    for (const auto& box : content) {
+        if (!box.framed) {
+            for (std::size_t i = 0; i < box.height; ++i) {
+                rows.push_back(row(i < box.rows.size() ? box.rows[i] : "", inner));
+            }
+            continue;
+        }
+        rows.push_back("│" + line("┌", box.title, inner - 2, "┐") + "│");
+        for (std::size_t i = 0; i + 2 < box.height; ++i) {
+            rows.push_back("│" + row(i < box.rows.size() ? box.rows[i] : "", inner - 2) + "│");
+        }
+        rows.push_back("│" + line("└", "", inner - 2, "┘") + "│");
+    }
+    const std::size_t left = (inner - columns(hint)) / 2;
+    rows.push_back(row(std::string(left, ' ') + hint, inner));
+    rows.push_back(line("└", "", inner, "┘"));
+    EXPECT_EQ(rows.size(), height) << "the test's own screen";
+    return rows;
+}
+
 const std::string kDoneHint = "o: output | s: save | r: rebuild | Enter: new | q: menu";
 
 // The hint row at 80 columns: centred in 78, the odd column left over on the right.
 std::string hint_row(const std::string& hint) {
     return boxed(std::string((78 - columns(hint)) / 2, ' ') + hint);
-}
-
-TEST_F(BuildWizardScreen, SourceStep) {
-    draw();
-    EXPECT_EQ(screen_row(buffer_, 0), "┌ Build Image " + repeat("─", 65) + "┐");
-    EXPECT_EQ(look(0, 0).first, Color::Blue);
-    EXPECT_EQ(screen_row(buffer_, 1),
-              boxed("  ▶ Source -> ○ Configure -> ○ Review -> ○ Build -> ○ Done"));
-    EXPECT_EQ(screen_row(buffer_, 2), boxed(""));
-    EXPECT_EQ(screen_row(buffer_, 3),
-              boxed("Select a Dockerfile, KImagefile, or directory to build from."));
-    EXPECT_EQ(screen_row(buffer_, 4), boxed("Build files are highlighted in yellow."));
-    EXPECT_EQ(look(1, 3), kWhite);
-    EXPECT_EQ(look(1, 4), kWhite);
-    EXPECT_EQ(screen_text(buffer_, 0, 5, 22), "│┌ Select Build File ─");
-    EXPECT_EQ(screen_text(buffer_, 0, 6, 2 + root().size()), "││" + root());
-    EXPECT_EQ(screen_row(buffer_, 22),
-              hint_row("Enter: select | Backspace: parent dir | Esc: cancel"));
-    EXPECT_EQ(look(20, 22), kDarkGray);
-    EXPECT_EQ(screen_row(buffer_, 23), "└" + repeat("─", 78) + "┘");
 }
 
 TEST_F(BuildWizardScreen, StepIndicatorMarksDoneCurrentAndLaterSteps) {
@@ -139,108 +205,154 @@ TEST_F(BuildWizardScreen, StepIndicatorDrawsOnlyWhatEndsInsideTheRow) {
     EXPECT_EQ(screen_row(buffer_, 1), boxed("  ▶ Source -> ○ Configure", 28));
 }
 
-TEST_F(BuildWizardScreen, ConfigureRowsWithTheSelectedOneBeingEdited) {
-    choose_dockerfile();
-    press_all({kTab, kTab});
-    type("B=2");
-    press(kBackTab);
-    draw();
-    EXPECT_EQ(screen_text(buffer_, 0, 3, 20), "│┌ Configure Build ─");
-    EXPECT_EQ(look(1, 3).first, Color::DarkGray);
-    EXPECT_EQ(text(3, 4, 6), (std::vector<std::string>{
-                                 "Source:  " + root() + "/Dockerfile",
-                                 "",
-                                 "Tags:  (none - Enter to add)_",
-                             }));
+const std::string kSourceHint =
+    "Enter: select | d: this directory | Backspace: parent dir | Esc: cancel";
+const std::string kConfigureHint = "Tab: next field | Enter: confirm | Esc: back";
+const std::string kReviewHint = "Enter: start build | p: push | Esc: back";
+const std::string kSourceText =
+    "Choose a build file with Enter, or press d to build the directory shown.";
 
-    type("web");
+TEST_F(BuildWizardScreen, SourceConfigureAndReviewWholeScreens) {
+    const std::string dockerfile = root() + "/Dockerfile";
+    const std::vector<std::string> listing{root(), "[d] ..", "[d] sub/", "    Dockerfile"};
+    const auto configure = [&](std::vector<std::string> rows) {
+        return wizard_screen(80, 24, BuildStep::Configure, {{" Configure Build ", rows, 19}},
+                             kConfigureHint);
+    };
+    const auto review = [&](std::vector<std::string> rows) {
+        return wizard_screen(80, 24, BuildStep::Review,
+                             {{" Review Build Configuration ", rows, 19}}, kReviewHint);
+    };
+    std::vector<termui::KeyEvent> everything{kEnter, kTab};
+    for (const char* tag : {"web:1.0", "api"}) {
+        const auto keys = text_keys(tag);
+        everything.insert(everything.end(), keys.begin(), keys.end());
+        everything.insert(everything.end(), {kTab, kBackTab});
+    }
+    everything.push_back(kTab);
+    for (const char* arg : {"B=2", "A=1"}) {
+        const auto keys = text_keys(arg);
+        everything.insert(everything.end(), keys.begin(), keys.end());
+        everything.insert(everything.end(), {kTab, kBackTab});
+    }
+    everything.push_back(kTab);
+    for (const auto& key : text_keys("0")) {
+        everything.push_back(key);
+    }
+    everything.push_back(kTab);
+    for (const auto& key : text_keys("docker")) {
+        everything.push_back(key);
+    }
+    everything.push_back(kEnter);
+    std::vector<termui::KeyEvent> wrong{kEnter, kTab};
+    for (const auto& key : text_keys("Web")) {
+        wrong.push_back(key);
+    }
+    wrong.insert(wrong.end(), {kTab, kTab});
+    for (const auto& key : text_keys("final")) {
+        wrong.push_back(key);
+    }
+    wrong.push_back(kTab);
+    for (const auto& key : text_keys("tar")) {
+        wrong.push_back(key);
+    }
+    wrong.push_back(kTab);
+    std::vector<termui::KeyEvent> wrong_review = wrong;
+    wrong_review.insert(wrong_review.end(), {kEnter, ch(U'p'), kEnter});
+
+    check_screens({
+        {"Source starts on the context's Dockerfile",
+         {},
+         80,
+         24,
+         wizard_screen(80, 24, BuildStep::Source,
+                       {{"", {kSourceText, "Build files are highlighted in yellow."}, 2, false},
+                        {" Select Build File ", listing, 17}},
+                       kSourceHint)},
+        {"Configure with the Tags row being typed on",
+         concat({{kEnter, kTab, kTab}, text_keys("B=2"), {kBackTab}, text_keys("web")}), 80, 24,
+         configure({" Source:  " + dockerfile, "", " Tags:  web_", "", " Build Args:  B=2", "",
+                    " Target Stage:  (default)", "", " Format:  oci", "", " Context:  " + root()})},
+        {"Configure before anything is typed on the selected row",
+         {kEnter, kTab},
+         80,
+         24,
+         configure({" Source:  " + dockerfile, "", " Tags:  (none - Enter to add)_", "",
+                    " Build Args:  (none)", "", " Target Stage:  (default)", "", " Format:  oci",
+                    "", " Context:  " + root()})},
+        {"Configure rows need the row after them inside the box",
+         {kEnter},
+         80,
+         12,
+         wizard_screen(80, 12, BuildStep::Configure,
+                       {{" Configure Build ",
+                         {" Source:  " + dockerfile + "_", "", " Tags:  (none - Enter to add)"},
+                         7}},
+                       kConfigureHint)},
+        {"Configure shows each wrong value under its row", wrong, 80, 24,
+         configure({" Source:  " + dockerfile, "", " Tags:  Web",
+                    "   'Web': the repository name must be lower-case", " Build Args:  (none)", "",
+                    " Target Stage:  final", "   No stage 'final' in the build file (stages: 0)",
+                    " Format:  tar", "   'tar' is not a format: oci or docker",
+                    " Context:  " + root() + "_"})},
+        {"Review with everything set", everything, 80, 24,
+         review({"Source:  " + dockerfile, "Tags:    web:1.0, api", "Context: " + root(),
+                 "Format:  docker", "Target:  0", "Push:    off (p to change)", "",
+                 "Build Arguments:", "  A=1", "  B=2", "", "Press Enter to start building"})},
+        {"Review with the defaults and push turned on, which needs a tag",
+         {kEnter, kEnter, ch(U'p')},
+         80,
+         24,
+         review({"Source:  " + dockerfile, "Tags:    (none)", "Context: " + root(), "Format:  oci",
+                 "Push:    on (p to change)", "", "Cannot build yet (Esc to change):",
+                 "  Push: a push needs a tag naming the registry and repository"})},
+        {"Review refuses to start while values are wrong, and says why", wrong_review, 80, 24,
+         review({"Source:  " + dockerfile, "Tags:    Web", "Context: " + root(), "Format:  tar",
+                 "Target:  final", "Push:    on (p to change)", "",
+                 "Cannot build yet (Esc to change):",
+                 "  Tags: 'Web': the repository name must be lower-case",
+                 "  Target Stage: No stage 'final' in the build file (stages: 0)",
+                 "  Format: 'tar' is not a format: oci or docker"})},
+    });
+    EXPECT_TRUE(started_.settings.empty());
+}
+
+TEST_F(BuildWizardScreen, SourceConfigureAndReviewLooks) {
     draw();
-    EXPECT_EQ(text(3, 4, 20), (std::vector<std::string>{
-                                  "Source:  " + root() + "/Dockerfile",
-                                  "",
-                                  "Tags:  web_",
-                                  "",
-                                  "Build Args:  B=2",
-                                  "",
-                                  "Target Stage:  (default)",
-                                  "",
-                                  "Format:  oci",
-                                  "",
-                                  "Context:  " + root(),
-                              }));
+    EXPECT_EQ(look(0, 0).first, Color::Blue);
+    EXPECT_EQ(look(1, 3), kWhite);
+    EXPECT_EQ(look(1, 4), kWhite);
+    EXPECT_EQ(look(20, 22), kDarkGray);
+
+    choose_dockerfile();
+    press_all({kTab});
+    type("Web");
+    draw();
+    EXPECT_EQ(look(1, 3).first, Color::DarkGray);
     EXPECT_EQ(look(3, 6), kCyanBold);                             // selected label
     EXPECT_EQ(look(10, 6), kWhite);                               // its value
     EXPECT_EQ(look(3, 4), kDarkGray);                             // other labels
     EXPECT_EQ(look(12, 4), (Look{Color::White, Modifier::Dim}));  // other values
-    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Tab: next field | Enter: confirm | Esc: back"));
-}
+    press(kTab);
+    draw();
+    EXPECT_EQ(look(5, 7), kRed);  // the problem under the row
 
-TEST_F(BuildWizardScreen, ConfigureRowsNeedTheRowAfterThemInsideTheBox) {
-    choose_dockerfile();
-    // Five rows inside the box: rows 0 and 1 show; row 2 would touch the border.
-    draw(80, 12);
-    EXPECT_EQ(text(3, 4, 8), (std::vector<std::string>{"Source:  " + root() + "/Dockerfile_", "",
-                                                       "Tags:  (none - Enter to add)"}));
-    EXPECT_EQ(screen_text(buffer_, 1, 9, 2), "└─");
-}
-
-TEST_F(BuildWizardScreen, ReviewWithEverythingSet) {
-    choose_dockerfile();
-    press(kTab);
-    for (const char* tag : {"web:1.0", "api"}) {
-        type(tag);
-        press_all({kTab, kBackTab});
-    }
-    press(kTab);
-    for (const char* arg : {"B=2", "A=1"}) {
-        type(arg);
-        press_all({kTab, kBackTab});
-    }
-    press(kTab);
-    type("final");
-    press(kTab);
-    type("docker");
+    wizard_.tags = {"web:1.0"};
+    wizard_.build_args = {{"A", "1"}};
     press(kEnter);
     draw();
-    EXPECT_EQ(screen_text(buffer_, 0, 3, 31), "│┌ Review Build Configuration ─");
     EXPECT_EQ(look(1, 3).first, Color::Yellow);
-    EXPECT_EQ(text(2, 4, 20), (std::vector<std::string>{
-                                  "Source:  " + root() + "/Dockerfile",
-                                  "Tags:    web:1.0, api",
-                                  "Context: " + root(),
-                                  "Format:  docker",
-                                  "Target:  final",
-                                  "",
-                                  "Build Arguments:",
-                                  "  A=1",
-                                  "  B=2",
-                                  "",
-                                  "Press Enter to start building",
-                              }));
     EXPECT_EQ(look(2, 4), kDarkGray);
     EXPECT_EQ(look(11, 4), kWhite);
     EXPECT_EQ(look(11, 5), kCyan);
     EXPECT_EQ(look(4, 11), (Look{Color::Yellow, Modifier::None}));
     EXPECT_EQ(look(5, 11), kDarkGray);
     EXPECT_EQ(look(6, 11), kWhite);
-    EXPECT_EQ(look(2, 14), kGreenBold);
+    EXPECT_EQ(look(2, 13), kGreenBold);
     // The Configure row lists the arguments in the same order.
-    EXPECT_EQ(configure_row_value(wizard_, ConfigureRow::BuildArgs), "A=1, B=2");
-    EXPECT_EQ(screen_row(buffer_, 22), hint_row("Enter: start build | Esc: back"));
-}
-
-TEST_F(BuildWizardScreen, ReviewWithDefaults) {
-    choose_dockerfile();
-    press(kEnter);
+    EXPECT_EQ(configure_row_value(wizard_, ConfigureRow::BuildArgs), "A=1");
+    wizard_.tags.clear();
     draw();
-    EXPECT_EQ(text(2, 4, 20), (std::vector<std::string>{
-                                  "Source:  " + root() + "/Dockerfile",
-                                  "Tags:    (none)",
-                                  "Context: " + root(),
-                                  "Format:  oci",
-                                  "",
-                                  "Press Enter to start building",
-                              }));
     EXPECT_EQ(look(11, 5), kDarkGray);
 }
 
@@ -277,16 +389,23 @@ TEST_F(BuildWizardScreen, CancellingShowsInTheHintUntilTheBuildEnds) {
     EXPECT_EQ(screen_row(buffer_, 22), hint_row(kDoneHint));
 }
 
-TEST_F(BuildWizardScreen, DoneAfterSuccess) {
-    start_build({"web:1.0", "api"});
-    send(builder::BuildComplete{.image_id = "0123abcd"});
+TEST_F(BuildWizardScreen, DoneAfterAPushedBuild) {
+    choose_dockerfile();
+    press(kTab);
+    type("127.0.0.1:5000/web:1.0");
+    press_all({kEnter, ch(U'p'), kEnter});
+    ASSERT_EQ(wizard_.step, BuildStep::Build);
+    EXPECT_TRUE(started_.settings.at(0).push);
+    send(builder::BuildComplete{
+        .image_id = "0123abcd", .images = {"127.0.0.1:5000/web:1.0"}, .size = "1.2 MB"});
     wizard_.intake_events();
     draw();
     EXPECT_EQ(screen_text(buffer_, 0, 3, 19), "│┌ Build Complete ─");
     EXPECT_EQ(look(1, 3).first, Color::Green);
     EXPECT_EQ(text(2, 4, 20),
-              (std::vector<std::string>{"Build succeeded in 0.0s", "", "Image:    web:1.0, api",
-                                        "Image ID: 0123abcd"}));
+              (std::vector<std::string>{"Build succeeded in 0.0s", "",
+                                        "Image:    127.0.0.1:5000/web:1.0", "Image ID: 0123abcd",
+                                        "Size:     1.2 MB", "Pushed:   127.0.0.1:5000/web:1.0"}));
     EXPECT_EQ(look(2, 4), kGreenBold);
     EXPECT_EQ(look(2, 6), kDarkGray);
     EXPECT_EQ(look(12, 6), kCyan);
@@ -326,45 +445,6 @@ TEST_F(BuildWizardScreen, DoneAfterFailureShowsEachLineOfTheError) {
         EXPECT_EQ(look(2, 4), (Look{Color::Red, Modifier::Bold}));
         EXPECT_EQ(look(2, 6), kRed);
     }
-}
-
-// The wizard's frame around `content` (boxes, each a title, its inner rows and its height),
-// at `width` × `height`: the step indicator at Done or Build, a blank row, the content and
-// the hint.
-struct Box {
-    std::string title;
-    std::vector<std::string> rows;
-    std::size_t height;
-};
-
-std::vector<std::string> wizard_screen(std::size_t width, std::size_t height, BuildStep step,
-                                       const std::vector<Box>& content, const std::string& hint) {
-    const auto line = [](std::string_view left, std::string title, std::size_t inner,
-                         std::string_view right) {
-        return std::string(left) + title + repeat("─", inner - columns(title)) + std::string(right);
-    };
-    const auto row = [](std::string text, std::size_t inner) {
-        return "│" + text + std::string(inner - columns(text), ' ') + "│";
-    };
-    const std::size_t inner = width - 2;
-    std::vector<std::string> rows{line("┌", " Build Image ", inner, "┐")};
-    rows.push_back(row(step == BuildStep::Done
-                           ? "  ✓ Source -> ✓ Configure -> ✓ Review -> ✓ Build -> ▶ Done"
-                           : "  ✓ Source -> ✓ Configure -> ✓ Review -> ▶ Build -> ○ Done",
-                       inner));
-    rows.push_back(row("", inner));
-    for (const auto& box : content) {
-        rows.push_back("│" + line("┌", box.title, inner - 2, "┐") + "│");
-        for (std::size_t i = 0; i + 2 < box.height; ++i) {
-            rows.push_back("│" + row(i < box.rows.size() ? box.rows[i] : "", inner - 2) + "│");
-        }
-        rows.push_back("│" + line("└", "", inner - 2, "┘") + "│");
-    }
-    const std::size_t left = (inner - columns(hint)) / 2;
-    rows.push_back(row(std::string(left, ' ') + hint, inner));
-    rows.push_back(line("└", "", inner, "┘"));
-    EXPECT_EQ(rows.size(), height) << "the test's own screen";
-    return rows;
 }
 
 std::string spread(const std::string& left, const std::string& right, std::size_t inner) {
@@ -412,7 +492,12 @@ TEST_F(BuildWizardScreen, BuildAndDoneWholeScreens) {
     succeeded.emplace_back(12300ms,
                            builder::InstructionComplete{.stage = 0, .index = 1, .cached = false});
     succeeded.emplace_back(12300ms, builder::StageComplete{.index = 0});
-    succeeded.emplace_back(12300ms, builder::BuildComplete{.image_id = "0123abcd"});
+    Timeline untagged = succeeded;
+    succeeded.emplace_back(
+        12300ms, builder::BuildComplete{
+                     .image_id = "0123abcd", .images = {"web:1.0", "api"}, .size = "12.3 MB"});
+    untagged.emplace_back(12300ms, builder::BuildComplete{.image_id = "0123abcd",
+                                                          .images = {"kelvo-build:1700000000"}});
     Timeline failed = run_step();
     failed.emplace_back(
         4000ms,
@@ -442,12 +527,25 @@ TEST_F(BuildWizardScreen, BuildAndDoneWholeScreens) {
          99s,
          120,
          40,
-         wizard_screen(
-             120, 40, BuildStep::Done,
-             {{" Build Complete ",
-               {"Build succeeded in 12.3s", "", "Image:    web:1.0, api", "Image ID: 0123abcd"},
-               35}},
-             kDoneHint)},
+         wizard_screen(120, 40, BuildStep::Done,
+                       {{" Build Complete ",
+                         {"Build succeeded in 12.3s", "", "Image:    web:1.0, api",
+                          "Image ID: 0123abcd", "Size:     12.3 MB"},
+                         35}},
+                       kDoneHint)},
+        {"a build that succeeded, untagged: the name it was given",
+         {},
+         untagged,
+         {},
+         99s,
+         80,
+         24,
+         wizard_screen(80, 24, BuildStep::Done,
+                       {{" Build Complete ",
+                         {"Build succeeded in 12.3s", "", "Image:    kelvo-build:1700000000",
+                          "Image ID: 0123abcd"},
+                         19}},
+                       kDoneHint)},
         {"a failed RUN: the step, its output on both streams and the error",
          {},
          failed,

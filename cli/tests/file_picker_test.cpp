@@ -291,3 +291,48 @@ TEST(FilePickerRender, TooSmallForTheListShowsOnlyTheBox) {
 
 }  // namespace
 }  // namespace kelvo::cli
+
+namespace kelvo::cli {
+namespace {
+
+TEST(FilePickerStart, OnTheBuildFileWhenAskedElseOnTheFirstEntry) {
+    const struct {
+        std::vector<const char*> files;
+        std::string selected;
+    } cases[] = {
+        {{"Containerfile", "Dockerfile", "KImagefile"}, "KImagefile"},
+        {{"Containerfile", "Dockerfile", "a.txt"}, "Dockerfile"},
+        {{"Containerfile", "z.txt"}, "Containerfile"},
+        {{"dockerfile", "Dockerfile.dev"}, ".."},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        tree.dir("sub");
+        for (const char* file : c.files) {
+            tree.file(file, "");
+        }
+        const FilePicker picker(tree.root(), FilePickerOptions{.start_on_build_file = true});
+        EXPECT_EQ(picker.entries()[picker.selected()].name, c.selected) << c.selected;
+        EXPECT_EQ(FilePicker(tree.root()).selected(), 0u);
+    }
+}
+
+TEST(FilePickerStart, TheFirstFrameShowsABuildFileBelowTheListArea) {
+    TempTree tree;
+    for (const char* dir : {"a", "b", "c", "d"}) {
+        tree.dir(dir);
+    }
+    tree.file("Dockerfile", "");
+    FilePicker picker(tree.root(), FilePickerOptions{.start_on_build_file = true});
+    Buffer buffer(Rect{0, 0, 30, 6});  // three rows of entries
+    picker.render(buffer.area(), buffer, "T");
+    EXPECT_EQ(testing::screen_row(buffer, 2), "│[d] c/                      │");
+    EXPECT_EQ(testing::screen_row(buffer, 4), "│    Dockerfile              │");
+    // Up moves within the window shown.
+    press(picker, kUp);
+    picker.render(buffer.area(), buffer, "T");
+    EXPECT_EQ(testing::screen_row(buffer, 2), "│[d] c/                      │");
+}
+
+}  // namespace
+}  // namespace kelvo::cli

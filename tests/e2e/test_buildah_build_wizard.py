@@ -6,7 +6,9 @@ touches no other build on this machine."""
 
 import os
 import re
+import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -14,6 +16,9 @@ import unittest
 from buildah_storage import PrivateStorage
 from processes import descendants, running
 from tmux_session import KELVO_CLI, SOURCE_DIR, E2ETest
+
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
+from local_registry import LocalRegistry  # noqa: E402
 
 BUILD_TIMEOUT = 120.0
 # A cancelled build gets 2 s to end its command, then removes what it made.
@@ -71,21 +76,26 @@ class BuildWizard(E2ETest):
     def tag(self, suffix):
         return f"kelvo-e2e-{RUN_ID}-{suffix}"
 
-    def context(self, dockerfile):
+    def context(self, dockerfile=None, files=None):
         directory = tempfile.mkdtemp(prefix="kelvo-e2e-context-")
         self.addCleanup(subprocess.run, ["rm", "-rf", directory], check=False)
-        with open(os.path.join(directory, "Dockerfile"), "w") as f:
-            # A bare name would be looked for on a registry; buildah keeps local ones here.
-            f.write(dockerfile.replace("BASE", f"localhost/{BASE_IMAGE}"))
+        if dockerfile is not None:
+            with open(os.path.join(directory, "Dockerfile"), "w") as f:
+                # A bare name would be looked for on a registry; buildah keeps local ones here.
+                f.write(dockerfile.replace("BASE", f"localhost/{BASE_IMAGE}"))
+        for name, text in (files or {}).items():
+            with open(os.path.join(directory, name), "w") as f:
+                f.write(text)
         return directory
 
-    def wizard(self, context):
-        """kelvo-cli on `context`, at the Configure step with its Dockerfile chosen."""
-        s = self.session([KELVO_CLI, context], env=ENV)
+    def wizard(self, context, env=None):
+        """kelvo-cli on `context`, at the Configure step with its Dockerfile chosen (the
+        picker starts on it)."""
+        s = self.session([KELVO_CLI, context], env={**ENV, **(env or {})})
         s.wait_for("Build Image")
         s.send("Enter")
         s.wait_for("Select Build File")
-        s.send("Down", "Enter")
+        s.send("Enter")
         s.wait_for("Configure Build")
         return s
 
@@ -234,7 +244,7 @@ class BuildWizard(E2ETest):
         s.send("Enter")
         screen = s.wait_for("Select Build File")
         self.assertIn("▶ Source", screen)
-        s.send("Down", "Enter")
+        s.send("Enter")
         s.wait_for("Configure Build")
         s.send("Tab")
         self.type_on_row(s, tag)
@@ -257,8 +267,8 @@ class BuildWizard(E2ETest):
         s.wait_for("Select Build File")
         # ".." leads to the parent, which holds the context and the Dockerfile.
         s.send("Enter")
-        s.wait_for("[d] missing/")
-        s.send("Down", "Down", "Enter")
+        s.wait_for("Dockerfile")
+        s.send("Enter")
         s.wait_for("Configure Build")
         s.send("Enter")
         self.assertIn(f"Context: {missing}", s.wait_for("Review Build Configuration"))
@@ -283,6 +293,95 @@ class BuildWizard(E2ETest):
         self.assertEqual((flags["alternate"], flags["mouse"]), ("0", "0"))
         self.assertEqual(containers_from_base(), [])
         self.assertIsNone(image_id(tag))
+
+
+    def push_build(self, repository, password=None):
+        """A build pushed with `p` at Review to a registry on 127.0.0.1, logged in through an
+        auth file of the user's own (`password` instead of the right one)."""
+        registry = LocalRegistry(password=f"pw-{RUN_ID}-{os.urandom(4).hex()}")
+        registry.__enter__()
+        self.addCleanup(registry.__exit__, None, None, None)
+        auth_dir = tempfile.mkdtemp(prefix="kelvo-e2e-auth-")
+        self.addCleanup(shutil.rmtree, auth_dir, True)
+        auth_file = os.path.join(auth_dir, "auth.json")
+        registry.write_auth_file(auth_file, password)
+        tag = f"{registry.host}/{repository}:1"
+        s = self.wizard(self.context("FROM BASE\nRUN echo pushed > /pushed\n"),
+                        env={**registry.env(), "REGISTRY_AUTH_FILE": auth_file})
+        s.send("Tab")
+        s.send_text(tag)
+        s.send("Enter")
+        self.assertIn("Push:    off (p to change)", s.wait_for("Review Build Configuration"))
+        s.send("p")
+        s.wait_for("Push:    on (p to change)")
+        s.send("Enter")
+        return s, registry, tag
+
+    def test_a_build_pushed_with_the_users_login_lands(self):
+        repository = f"kelvo-wizard-{RUN_ID}"
+        s, registry, tag = self.push_build(repository)
+        screen = s.wait_for("Build succeeded in", BUILD_TIMEOUT)
+        self.assertIn(f"Pushed:   {tag}", screen)
+        self.assertRegex(screen, r"Size: +[0-9.]+ [KMG]?B")
+        self.assertEqual(registry.tags(repository), ["1"])
+        # The push showed in the output like any step.
+        s.send("o")
+        self.assertIn(f"Pushing {tag}", s.wait_for("o/Esc: back"))
+
+    def test_a_push_refused_for_bad_credentials_shows_why(self):
+        repository = f"kelvo-wizard-refused-{RUN_ID}"
+        s, registry, tag = self.push_build(repository, password="not-the-password")
+        screen = words(s.wait_for(" Build Failed ", BUILD_TIMEOUT))
+        self.assertIn("buildah push", screen)
+        self.assertRegex(screen, "(?i)unauthorized|authentication")
+        self.assertEqual(registry.tags(repository), [])
+
+    def test_an_untagged_build_shows_the_name_it_was_given_and_its_size(self):
+        s = self.wizard(self.context("FROM BASE\n"))
+        s.send("Enter")
+        s.wait_for("Review Build Configuration")
+        s.send("Enter")
+        screen = s.wait_for("Build succeeded in", BUILD_TIMEOUT)
+        name = re.search(r"Image: +(kelvo-build:\d+)", screen)
+        self.assertIsNotNone(name, screen)
+        shown = re.search(r"Image ID: ([0-9a-f]{12,})", screen).group(1)
+        self.assertEqual(image_id(f"localhost/{name.group(1)}"), shown)
+        self.assertRegex(screen, r"Size: +[0-9.]+ [KMG]?B")
+
+    def test_a_project_without_a_build_file_builds_with_the_suggested_template(self):
+        # The deno template's base, made here: the base image plus a deno that does nothing,
+        # under the name the template's FROM resolves to, so nothing is pulled.
+        stand_in = "docker.io/denoland/deno:latest"
+        container = buildah("from", f"localhost/{BASE_IMAGE}").stdout.strip()
+        tools = tempfile.mkdtemp(prefix="kelvo-e2e-tools-")
+        self.addCleanup(shutil.rmtree, tools, True)
+        with open(os.path.join(tools, "deno"), "w") as f:
+            f.write("#!/bin/sh\necho kelvo-deno \"$@\"\n")
+        os.chmod(os.path.join(tools, "deno"), 0o755)
+        buildah("copy", container, tools, "/usr/local/bin")
+        buildah("commit", "--quiet", container, stand_in)
+        buildah("rm", container)
+        self.addCleanup(buildah, "rmi", stand_in, check=False)
+
+        tag = self.tag("deno")
+        context = self.context(files={"deno.json": "{}\n", "deps.ts": "", "main.ts": "1\n"})
+        s = self.session([KELVO_CLI, context], env=ENV)
+        s.wait_for("Build Image")
+        s.send("Enter")
+        s.wait_for("No build file here: press t to build it with the deno template.")
+        s.send("t")
+        s.wait_for("Configure Build")
+        s.send("Tab")
+        s.send_text(tag)
+        s.send("Enter")
+        self.assertIn("Source:  deno template", s.wait_for("Review Build Configuration"))
+        s.send("Enter")
+        s.wait_for("Build succeeded in", BUILD_TIMEOUT)
+        s.send("o")
+        self.assertIn("kelvo-deno cache main.ts", s.wait_for("o/Esc: back"))
+        cmd = buildah("inspect", "--type", "image", "--format", "{{.OCIv1.Config.Cmd}}",
+                      tag).stdout
+        self.assertIn("main.ts", cmd)
 
 
 if __name__ == "__main__":

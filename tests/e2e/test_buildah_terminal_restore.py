@@ -103,7 +103,8 @@ class TerminalRestoreDuringABuild(unittest.TestCase):
             s.wait_for("Build Image")
             s.send("Enter")
             s.wait_for("Select Build File")
-            s.send("Down", "Enter")
+            # The picker starts on the Dockerfile.
+            s.send("Enter")
             s.wait_for("Configure Build")
             s.send("Enter")
             s.wait_for("Review Build Configuration")

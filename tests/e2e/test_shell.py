@@ -85,7 +85,8 @@ class ShellTest(E2ETest):
         s.paste("q")
         s.send("Enter")
         s.wait_for("Select Build File")
-        s.send("Down", "Enter")
+        # The picker starts on the Dockerfile.
+        s.send("Enter")
         s.wait_for("Configure Build")
         s.send("Tab")
         s.paste("web:1.0\n\nq\n")

@@ -87,23 +87,24 @@ Result<BuildResult> ImageBuilder::build() && {
     const log::Span span(log::Level::Info, kBuilderLogTarget, "build", {{"context", context}});
     log::info(kBuilderLogTarget, "Starting build in context: {}", context);
 
-    auto image_id = build_image();
-    if (!image_id) {
-        log::info(kBuilderLogTarget, "Build failed: {}", image_id.error());
-        send_event(options_.event_sender, BuildFailed{.error = image_id.error().message()});
-        return std::unexpected(std::move(image_id.error()));
+    auto built = build_image();
+    if (!built) {
+        log::info(kBuilderLogTarget, "Build failed: {}", built.error());
+        send_event(options_.event_sender, BuildFailed{.error = built.error().message()});
+        return std::unexpected(std::move(built.error()));
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
-    const auto build_time_ms = static_cast<std::uint64_t>(elapsed.count());
-    send_event(options_.event_sender, BuildComplete{.image_id = *image_id});
-    log::info(kBuilderLogTarget, "Build completed in {}ms: {} with {} tags", build_time_ms,
-              *image_id, options_.tags.size());
-    return BuildResult{
-        .image_id = std::move(*image_id), .tags = options_.tags, .build_time_ms = build_time_ms};
+    built->build_time_ms = static_cast<std::uint64_t>(elapsed.count());
+    send_event(
+        options_.event_sender,
+        BuildComplete{.image_id = built->image_id, .images = built->images, .size = built->size});
+    log::info(kBuilderLogTarget, "Build completed in {}ms: {} with {} tags", built->build_time_ms,
+              built->image_id, options_.tags.size());
+    return built;
 }
 
-Result<std::string> ImageBuilder::build_image() {
+Result<BuildResult> ImageBuilder::build_image() {
     auto dockerfile = resolve_source();
     if (!dockerfile) {
         return std::unexpected(std::move(dockerfile.error()));
@@ -148,7 +149,13 @@ Result<std::string> ImageBuilder::build_image() {
     if (!image_id && image_id.error().is<BuildError::Cancelled>()) {
         run.remove_final_image();
     }
-    return image_id;
+    if (!image_id) {
+        return std::unexpected(std::move(image_id.error()));
+    }
+    return BuildResult{.image_id = *image_id,
+                       .tags = options_.tags,
+                       .images = run.image_names(),
+                       .size = options_.report_size ? run.image_size(*image_id) : std::nullopt};
 }
 
 }  // namespace kelvo::builder

@@ -57,8 +57,15 @@ class BuildRun {
     // failed build leaves nothing of its own behind but a final image already committed.
     void remove_temporaries();
 
-    // Pushes every tag in order, credentials through a private auth file.
+    // Pushes every tag in order, credentials through a private auth file, each announced
+    // and its output streamed as `Output` events.
     Result<void> push_tags();
+
+    // The names the final image carries: the tags, or the name it was committed under.
+    std::vector<std::string> image_names() const;
+
+    // The image's size as buildah shows it; none when buildah cannot tell.
+    std::optional<std::string> image_size(const std::string& image_id) const;
 
     // Removes the final image of a build that was stopped after committing it.
     void remove_final_image();
@@ -114,8 +121,9 @@ class BuildRun {
     // Created and not removed yet, oldest first.
     std::vector<std::string> containers_;
     std::map<std::string, nlohmann::json> base_settings_;
-    // The final image once committed.
+    // The final image once committed, and the name it was committed under.
     std::optional<std::string> final_image_;
+    std::string final_name_;
 };
 
 }  // namespace kelvo::builder

@@ -1,6 +1,9 @@
 // The final commit, the extra tags and the push.
 
 #include <kelvo/platform/log.hpp>
+#include <kelvo/platform/unicode_text.hpp>
+#include <optional>
+#include <string_view>
 
 #include "build_run.hpp"
 #include "image_names.hpp"
@@ -16,6 +19,7 @@ Result<std::string> BuildRun::commit_final() {
     auto image_id = commit(containers_.back(), name, options_.squash);
     if (image_id) {
         final_image_ = *image_id;
+        final_name_ = name;
         log::info(kBuilderLogTarget, "Committed final image: {} ({})", name, *image_id);
     }
     return image_id;
@@ -36,22 +40,54 @@ Result<void> BuildRun::apply_tags(const std::string& image_id) {
 
 Result<void> BuildRun::push_tags() {
     for (const std::string& tag : options_.tags) {
-        Result<buildah::CommandOutput> pushed;
+        std::optional<buildah::AuthFile> auth;
         if (options_.registry_auth) {
-            auto auth = buildah::AuthFile::create(tag, *options_.registry_auth);
-            if (!auth) {
-                return std::unexpected(std::move(auth.error()));
+            auto created = buildah::AuthFile::create(tag, *options_.registry_auth);
+            if (!created) {
+                return std::unexpected(std::move(created.error()));
             }
-            pushed = executor_.execute_checked(buildah::BuildahCommand::push(tag, *auth));
-        } else {
-            pushed = executor_.execute_checked(buildah::BuildahCommand::push(tag));
+            auth = std::move(*created);
         }
+        // Without credentials of our own, buildah uses the user's login (its default auth
+        // file, or REGISTRY_AUTH_FILE).
+        const auto command =
+            auth ? buildah::BuildahCommand::push(tag, *auth) : buildah::BuildahCommand::push(tag);
+        send_event(options_.event_sender, Output{.line = "Pushing " + tag});
+        auto pushed = executor_.execute_streaming(command, options_.event_sender);
         if (!pushed) {
             return std::unexpected(std::move(pushed.error()));
+        }
+        if (pushed->exit_code != 0) {
+            return std::unexpected(BuildError::BuildahExecution{
+                .command = command.to_command_string(),
+                .exit_code = pushed->exit_code,
+                .stderr_text = std::move(pushed->stderr_text),
+            });
         }
         log::info(kBuilderLogTarget, "Pushed image: {}", tag);
     }
     return {};
+}
+
+std::vector<std::string> BuildRun::image_names() const {
+    return options_.tags.empty() ? std::vector<std::string>{final_name_} : options_.tags;
+}
+
+std::optional<std::string> BuildRun::image_size(const std::string& image_id) const {
+    auto command = buildah::BuildahCommand::subcommand("images");
+    command.args.insert(command.args.end(), {"--noheading", "--format", "{{.Size}}", image_id});
+    auto listed = executor_.execute(command);
+    if (!listed || listed->exit_code != 0) {
+        return std::nullopt;
+    }
+    // An image with several names is listed once for each.
+    const std::string_view first_line =
+        std::string_view(listed->stdout_text).substr(0, listed->stdout_text.find('\n'));
+    const std::string size{platform::trim_white_space(first_line)};
+    if (size.empty()) {
+        return std::nullopt;
+    }
+    return size;
 }
 
 }  // namespace kelvo::builder

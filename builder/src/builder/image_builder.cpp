@@ -93,6 +93,11 @@ ImageBuilder ImageBuilder::push(bool push) && {
     return std::move(*this);
 }
 
+ImageBuilder ImageBuilder::report_size(bool report) && {
+    options_.report_size = report;
+    return std::move(*this);
+}
+
 ImageBuilder ImageBuilder::squash(bool squash) && {
     options_.squash = squash;
     return std::move(*this);

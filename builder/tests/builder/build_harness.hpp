@@ -26,7 +26,7 @@ inline ImageBuilder unchanged(ImageBuilder builder) {
 }
 
 // "BuildPlanned builder=2 -=1", "StageStarted 0 builder alpine", "Output err: boom", "BuildComplete
-// abc", ...
+// abc a:1 b:2 (2.3 KB)", ...
 inline std::string describe(const BuildEvent& event) {
     return std::visit(
         Overloaded{
@@ -54,7 +54,13 @@ inline std::string describe(const BuildEvent& event) {
                        std::to_string(e.index) + (e.cached ? " cached" : "");
             },
             [](const StageComplete& e) { return "StageComplete " + std::to_string(e.index); },
-            [](const BuildComplete& e) { return "BuildComplete " + e.image_id; },
+            [](const BuildComplete& e) {
+                std::string text = "BuildComplete " + e.image_id;
+                for (const std::string& image : e.images) {
+                    text += " " + image;
+                }
+                return e.size ? text + " (" + *e.size + ")" : text;
+            },
             [](const BuildFailed& e) { return "BuildFailed " + e.error; },
         },
         event);

@@ -93,8 +93,8 @@ PipelineCase target_case(std::string name, std::string target) {
         .answers = {kMakeOutput},
         .calls = concat(kFirstStageCalls, {{"commit", "fake-container-1", "kelvo-build:{s}"},
                                            {"rm", "fake-container-1"}}),
-        .events =
-            concat({"BuildPlanned builder=2"}, concat(kFirstStageEvents, {"BuildComplete cafe01"})),
+        .events = concat({"BuildPlanned builder=2"},
+                         concat(kFirstStageEvents, {"BuildComplete cafe01 kelvo-build:{s}"})),
         .outcome = "image cafe01, tags",
     };
 }
@@ -119,10 +119,10 @@ std::vector<PipelineCase> pipeline_cases() {
                              {"tag", "cafe01", "b:2"},
                              {"rm", "fake-container-2"},
                              {"rm", "fake-container-1"}}),
-            .events =
-                concat(concat({"BuildPlanned builder=2 -=1"}, kFirstStageEvents),
-                       {"StageStarted 1 - scratch", "InstructionStarted 1 0 " + kCopyFromBuilder,
-                        "InstructionComplete 1 0", "StageComplete 1", "BuildComplete cafe01"}),
+            .events = concat(
+                concat({"BuildPlanned builder=2 -=1"}, kFirstStageEvents),
+                {"StageStarted 1 - scratch", "InstructionStarted 1 0 " + kCopyFromBuilder,
+                 "InstructionComplete 1 0", "StageComplete 1", "BuildComplete cafe01 a:1 b:2"}),
             .outcome = "image cafe01, tags a:1 b:2",
         },
         target_case("TargetByIndex", "0"),
@@ -253,7 +253,7 @@ std::vector<PipelineCase> pipeline_cases() {
                         .push(true)
                         .registry_auth({.username = "bob", .password = "s3cret"});
                 },
-            .answers = {},
+            .answers = {{"push --authfile * registry.example/app:1", 0, "", "Copying blob\n"}},
             .calls = {{"--version"},
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-1"},
@@ -262,8 +262,12 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"rm", "fake-container-1"},
                       {"push", "--authfile", "{authfile}", "registry.example/app:1"},
                       {"push", "--authfile", "{authfile}", "registry.example/app:2"}},
-            .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
-                                               "StageComplete 0", "BuildComplete cafe01"},
+            .events =
+                std::vector<std::string>{
+                    "BuildPlanned -=0", "StageStarted 0 - scratch", "StageComplete 0",
+                    "Output out: Pushing registry.example/app:1", "Output err: Copying blob",
+                    "Output out: Pushing registry.example/app:2",
+                    "BuildComplete cafe01 registry.example/app:1 registry.example/app:2"},
             .outcome = "image cafe01, tags registry.example/app:1 registry.example/app:2",
         },
         {
@@ -282,10 +286,44 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"rm", "fake-container-1"},
                       {"push", "r.example/a:1"},
                       {"push", "r.example/a:2"}},
-            .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
-                                               "StageComplete 0"},
+            .events =
+                std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
+                                         "StageComplete 0", "Output out: Pushing r.example/a:1",
+                                         "Output out: Pushing r.example/a:2", "Output err: denied"},
             .outcome =
                 "Buildah execution failed: buildah push r.example/a:2 (exit code 1): denied\n",
+        },
+        {
+            .name = "UntaggedWithItsSize",
+            .files = {{"Dockerfile", "FROM scratch\n"}},
+            .configure = [](ImageBuilder b) { return std::move(b).report_size(true); },
+            .answers = {{"images *", 0, " 2.34 KB \n"}},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"inspect", "--type", "container", "fake-container-1"},
+                      {"commit", "fake-container-1", "kelvo-build:{s}"},
+                      {"rm", "fake-container-1"},
+                      {"images", "--noheading", "--format", "{{.Size}}", "cafe01"}},
+            .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
+                                               "StageComplete 0",
+                                               "BuildComplete cafe01 kelvo-build:{s} (2.34 KB)"},
+            .outcome = "image cafe01, tags",
+        },
+        {
+            // The size is a courtesy: a build whose size buildah cannot tell still succeeds.
+            .name = "SizeBuildahCannotTell",
+            .files = {{"Dockerfile", "FROM scratch\n"}},
+            .configure = [](ImageBuilder b) { return std::move(b).tag("a:1").report_size(true); },
+            .answers = {{"images *", 125, "", "no such image\n"}},
+            .calls = {{"--version"},
+                      {"from", "scratch"},
+                      {"inspect", "--type", "container", "fake-container-1"},
+                      {"commit", "fake-container-1", "a:1"},
+                      {"rm", "fake-container-1"},
+                      {"images", "--noheading", "--format", "{{.Size}}", "cafe01"}},
+            .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
+                                               "StageComplete 0", "BuildComplete cafe01 a:1"},
+            .outcome = "image cafe01, tags a:1",
         },
         {
             .name = "CopyFromStagesByIndexAndNameAndFromAnImage",
@@ -352,7 +390,8 @@ std::vector<PipelineCase> pipeline_cases() {
                     "StageStarted 1 - base", "StageComplete 1", "StageStarted 2 - base:1",
                     R"(InstructionStarted 2 0 Copy(CopyInstruction { sources: ["/a"], destination: "/a", )"
                     R"(from: Some("1"), chown: None, chmod: None, link: false, exclude: [] }))",
-                    "InstructionComplete 2 0", "StageComplete 2", "BuildComplete cafe01"},
+                    "InstructionComplete 2 0", "StageComplete 2",
+                    "BuildComplete cafe01 kelvo-build:{s}"},
             .outcome = "image cafe01, tags",
         },
     };

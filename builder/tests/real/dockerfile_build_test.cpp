@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,20 @@ HEALTHCHECK CMD cat /app/from-name.txt
     const BuildRecord record = [&] {
         const ElsewhereCwd cwd(elsewhere.path());
         // The health check only exists in the docker format.
-        return build(
-            [&](ImageBuilder b) { return std::move(b).tag(tag1).tag(tag2).format("docker"); });
+        return build([&](ImageBuilder b) {
+            return std::move(b).tag(tag1).tag(tag2).format("docker").report_size(true);
+        });
     }();
     ASSERT_TRUE(record.result) << record.result.error().message();
     EXPECT_EQ(record.result->tags, (std::vector<std::string>{tag1, tag2}));
     ASSERT_FALSE(record.events.empty());
-    EXPECT_EQ(record.events.back(), BuildEvent(BuildComplete{record.result->image_id}));
+    // buildah's own way of showing a size, such as "2.34 KB".
+    ASSERT_TRUE(record.result->size);
+    EXPECT_TRUE(std::regex_match(*record.result->size, std::regex(R"([0-9.]+ [KMGT]?B)")))
+        << *record.result->size;
+    EXPECT_EQ(record.events.back(), BuildEvent(BuildComplete{.image_id = record.result->image_id,
+                                                             .images = {tag1, tag2},
+                                                             .size = record.result->size}));
     const auto lines = outputs(record.events);
     EXPECT_NE(std::ranges::find(lines, Output{"to-stdout", false}), lines.end());
     EXPECT_NE(std::ranges::find(lines, Output{"to-stderr", true}), lines.end());

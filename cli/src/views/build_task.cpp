@@ -23,6 +23,9 @@ void run_build(BuildSettings settings, builder::EventSender events, std::stop_to
                             ? std::move(image_builder).kimagefile(*settings.source_file)
                             : std::move(image_builder).dockerfile(*settings.source_file);
     }
+    if (settings.runtime) {
+        image_builder = std::move(image_builder).runtime(*settings.runtime);
+    }
     for (auto& tag : settings.tags) {
         image_builder = std::move(image_builder).tag(std::move(tag));
     }
@@ -32,6 +35,8 @@ void run_build(BuildSettings settings, builder::EventSender events, std::stop_to
     }
     const auto built = std::move(image_builder)
                            .format(std::move(settings.format))
+                           .push(settings.push)
+                           .report_size(true)
                            .event_sender(std::move(events))
                            .stop_token(std::move(stop))
                            .build();

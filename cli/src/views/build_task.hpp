@@ -13,6 +13,7 @@
 
 #include "kelvo/builder/dockerfile/instruction.hpp"
 #include "kelvo/builder/events.hpp"
+#include "kelvo/builder/templates.hpp"
 
 namespace kelvo::cli {
 
@@ -21,11 +22,15 @@ inline constexpr std::string_view build_log_target = "kelvo_cli::views::build";
 
 struct BuildSettings {
     std::filesystem::path context{};
+    // The build file; with neither it nor a template, the builder finds the context's own.
     std::optional<std::filesystem::path> source_file{};
+    std::optional<builder::Runtime> runtime{};
     std::vector<std::string> tags{};
     builder::StringMap build_args{};
     std::optional<std::string> target{};
     std::string format{};
+    // Pushes every tag once built, with the user's own registry login.
+    bool push = false;
 
     bool operator==(const BuildSettings&) const = default;
 };
@@ -37,9 +42,9 @@ using BuildStarter =
     std::function<std::stop_source(BuildSettings settings, builder::EventSender events)>;
 
 // Creates the image builder for the context, hands it the settings, the sender and `stop`,
-// and builds. A builder that cannot be created is reported as `BuildFailed` with its error,
-// as the builder reports every later failure. Failures are logged as "Build failed: " and
-// the error.
+// and builds, asking for the image's size at the end. A builder that cannot be created is reported
+// as `BuildFailed` with its error, as the builder reports every later failure. Failures are logged
+// as "Build failed: " and the error.
 void run_build(BuildSettings settings, builder::EventSender events, std::stop_token stop);
 
 }  // namespace kelvo::cli

@@ -19,6 +19,7 @@
 #include "kelvo/platform/log.hpp"
 #include "kelvo/platform/utf8.hpp"
 #include "keys.hpp"
+#include "views/build_checks.hpp"
 
 namespace kelvo::cli {
 namespace {
@@ -42,7 +43,43 @@ void pop_character(std::string& text) {
 }  // namespace
 
 BuildWizard::BuildWizard(std::filesystem::path context_dir, BuildStarter start_build)
-    : context(std::move(context_dir)), picker(context), start_build_(std::move(start_build)) {}
+    : context(std::move(context_dir)),
+      picker(context, FilePickerOptions{.start_on_build_file = true}),
+      start_build_(std::move(start_build)) {}
+
+BuildWizard BuildWizard::for_template(std::filesystem::path context, builder::Runtime runtime,
+                                      BuildStarter start_build) {
+    BuildWizard wizard(context, std::move(start_build));
+    wizard.choose_source(std::move(context), std::nullopt, runtime);
+    return wizard;
+}
+
+void BuildWizard::choose_source(std::filesystem::path dir,
+                                std::optional<std::filesystem::path> file,
+                                std::optional<builder::Runtime> template_runtime) {
+    context = std::move(dir);
+    source_file = std::move(file);
+    runtime = template_runtime;
+    source_stages = cli::source_stages(context, source_file, runtime);
+    step = BuildStep::Configure;
+}
+
+std::optional<builder::Runtime> BuildWizard::suggested_template() const {
+    const auto& entries = picker.entries();
+    const auto has_file = [&](std::string_view name) {
+        return std::ranges::any_of(
+            entries, [&](const FileEntry& entry) { return !entry.is_dir && entry.name == name; });
+    };
+    if (has_file("KImagefile") || has_file("Dockerfile") || has_file("Containerfile")) {
+        return std::nullopt;
+    }
+    for (const builder::RuntimeInfo& info : builder::list_runtimes()) {
+        if (std::ranges::any_of(info.detect_files, has_file)) {
+            return info.runtime;
+        }
+    }
+    return std::nullopt;
+}
 
 ViewAction BuildWizard::handle_key(const termui::KeyEvent& key) {
     switch (step) {
@@ -64,9 +101,13 @@ ViewAction BuildWizard::handle_source_key(const termui::KeyEvent& key) {
     if (key.code == KeyCode::Esc) {
         return ViewAction::BackToMenu;
     }
-    if (auto chosen = picker.handle_key(key)) {
-        source_file = std::move(*chosen);
-        step = BuildStep::Configure;
+    // The empty path a relative walk up can reach names no directory to build.
+    if (is_char(key, U'd') && !picker.current_dir().empty()) {
+        choose_source(picker.current_dir(), std::nullopt, std::nullopt);
+    } else if (const auto suggested = suggested_template(); is_char(key, U't') && suggested) {
+        choose_source(picker.current_dir(), std::nullopt, suggested);
+    } else if (auto chosen = picker.handle_key(key)) {
+        choose_source(context, std::move(*chosen), std::nullopt);
     }
     return ViewAction::Stay;
 }
@@ -106,8 +147,10 @@ ViewAction BuildWizard::handle_configure_key(const termui::KeyEvent& key) {
 }
 
 ViewAction BuildWizard::handle_review_key(const termui::KeyEvent& key) {
-    if (key.code == KeyCode::Enter) {
+    if (key.code == KeyCode::Enter && problems().empty()) {
         start_build();
+    } else if (is_char(key, U'p')) {
+        push = !push;
     } else if (key.code == KeyCode::Esc) {
         step = BuildStep::Configure;
     }
@@ -250,16 +293,20 @@ void BuildWizard::start_build() {
     step = BuildStep::Build;
     // What the last build ended with goes; its settings stay for this one.
     image_id.reset();
+    images.clear();
+    image_size.reset();
     error.reset();
     error_scroll = 0;
     showing_output = false;
     save_note.reset();
     stop = start_build_(BuildSettings{.context = context,
                                       .source_file = source_file,
+                                      .runtime = runtime,
                                       .tags = tags,
                                       .build_args = build_args,
                                       .target = target,
-                                      .format = format},
+                                      .format = format,
+                                      .push = push},
                         std::move(sender));
 }
 
@@ -293,14 +340,56 @@ std::string_view configure_row_label(ConfigureRow row) {
     return kLabels.at(static_cast<std::size_t>(row));
 }
 
-std::string source_label(const std::optional<std::filesystem::path>& source_file) {
-    return source_file ? platform::path_to_display(*source_file) : "(not selected)";
+std::string source_label(const BuildWizard& wizard) {
+    if (wizard.runtime) {
+        return fmt::format("{} template", builder::runtime_info(*wizard.runtime).name);
+    }
+    return wizard.source_file ? platform::path_to_display(*wizard.source_file)
+                              : "(the context's build file)";
+}
+
+std::optional<std::string> configure_row_problem(const BuildWizard& wizard, ConfigureRow row) {
+    switch (row) {
+        case ConfigureRow::Tags:
+            for (const std::string& tag : wizard.tags) {
+                if (auto problem = tag_problem(tag)) {
+                    return problem;
+                }
+            }
+            return std::nullopt;
+        case ConfigureRow::Target:
+            if (wizard.target && wizard.source_stages) {
+                return target_problem(*wizard.target, *wizard.source_stages);
+            }
+            return std::nullopt;
+        case ConfigureRow::Format:
+            return format_problem(wizard.format);
+        case ConfigureRow::Source:
+        case ConfigureRow::BuildArgs:
+        case ConfigureRow::Context:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> BuildWizard::problems() const {
+    std::vector<std::string> found;
+    for (std::size_t r = 0; r < configure_row_count; ++r) {
+        const auto row = static_cast<ConfigureRow>(r);
+        if (auto problem = configure_row_problem(*this, row)) {
+            found.push_back(fmt::format("{}: {}", configure_row_label(row), *problem));
+        }
+    }
+    if (push && tags.empty()) {
+        found.emplace_back("Push: a push needs a tag naming the registry and repository");
+    }
+    return found;
 }
 
 std::string configure_row_value(const BuildWizard& wizard, ConfigureRow row) {
     switch (row) {
         case ConfigureRow::Source:
-            return source_label(wizard.source_file);
+            return source_label(wizard);
         case ConfigureRow::Tags:
             return wizard.tags.empty() ? "(none - Enter to add)"
                                        : fmt::format("{}", fmt::join(wizard.tags, ", "));
@@ -361,6 +450,8 @@ void BuildWizard::intake_events(builder::tui::Clock::time_point now) {
                 using E = std::decay_t<decltype(event)>;
                 if constexpr (std::is_same_v<E, builder::BuildComplete>) {
                     image_id = event.image_id;
+                    images = event.images;
+                    image_size = event.size;
                     step = BuildStep::Done;
                 } else if constexpr (std::is_same_v<E, builder::BuildFailed>) {
                     error = event.error;

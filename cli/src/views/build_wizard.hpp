@@ -1,7 +1,8 @@
 #pragma once
-// The build wizard: choose a build file, set tags, build arguments, target stage and format,
-// review them, follow the build in the background and see how it ended, with its whole output
-// to read again or save and the same build to run again.
+// The build wizard: choose a build file (or a directory, or a runtime template), set tags,
+// build arguments, target stage and format, review them and choose to push, follow the build
+// in the background and see how it ended, with its whole output to read again or save and the
+// same build to run again.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "kelvo/builder/dockerfile/instruction.hpp"
 #include "kelvo/builder/events.hpp"
+#include "kelvo/builder/templates.hpp"
 #include "kelvo/builder/tui/build_progress.hpp"
 #include "termui/buffer.hpp"
 #include "termui/event.hpp"
@@ -35,6 +37,10 @@ class BuildWizard {
     // At the Source step, the picker listing `context`; builds go to `start_build`.
     BuildWizard(std::filesystem::path context, BuildStarter start_build);
 
+    // At the Configure step, building `context` with the template of `runtime`.
+    static BuildWizard for_template(std::filesystem::path context, builder::Runtime runtime,
+                                    BuildStarter start_build);
+
     // The keys of the current step; BackToMenu for Esc at Source, Configure and Done and for
     // q at Done.
     ViewAction handle_key(const termui::KeyEvent& key);
@@ -56,6 +62,13 @@ class BuildWizard {
     // A channel whose sender is gone ends the build as lost. Events count as arriving at `now`.
     void intake_events(builder::tui::Clock::time_point now = builder::tui::Clock::now());
 
+    // At the Source step: the template the directory listed suggests, when it has no build
+    // file but a template's project files.
+    [[nodiscard]] std::optional<builder::Runtime> suggested_template() const;
+
+    // Why the build cannot start as configured, one text a problem, each naming its row.
+    [[nodiscard]] std::vector<std::string> problems() const;
+
     // The whole wizard as it stands at `now`: a box with the step indicator, the step's
     // content and its key hint.
     void render(termui::Rect area, termui::Buffer& buffer,
@@ -64,11 +77,17 @@ class BuildWizard {
     BuildStep step = BuildStep::Source;
     std::filesystem::path context;  // shown, never edited
     FilePicker picker;
+    // The build file chosen; with neither it nor `runtime`, the builder finds the context's.
     std::optional<std::filesystem::path> source_file;
+    std::optional<builder::Runtime> runtime;
+    // The stages of the source chosen, when they could be read; the target is checked
+    // against them.
+    std::optional<std::vector<builder::Stage>> source_stages;
     std::vector<std::string> tags;  // in the order entered
     builder::StringMap build_args;
     std::optional<std::string> target;
     std::string format = "oci";
+    bool push = false;
     std::size_t field = 0;  // selected Configure row
     std::string input;      // text typed on the selected row
     // Present while a build is being followed.
@@ -77,6 +96,9 @@ class BuildWizard {
     std::stop_source stop{std::nostopstate};
     std::optional<builder::tui::BuildProgress> progress;
     std::optional<std::string> image_id;
+    // From the build's completion: the names the image carries and its size.
+    std::vector<std::string> images;
+    std::optional<std::string> image_size;
     std::optional<std::string> error;
     // The first row of the wrapped error that the Done step shows.
     std::size_t error_scroll = 0;
@@ -92,6 +114,9 @@ class BuildWizard {
     ViewAction handle_build_key(const termui::KeyEvent& key);
     ViewAction handle_done_key(const termui::KeyEvent& key);
 
+    // Takes the source and goes on to Configure.
+    void choose_source(std::filesystem::path dir, std::optional<std::filesystem::path> file,
+                       std::optional<builder::Runtime> template_runtime);
     // Stores `input` on the selected row (when there is any) and empties it.
     void commit_input();
     void start_build();
@@ -125,7 +150,10 @@ std::string_view configure_row_label(ConfigureRow row);
 // The row's value as the Configure step shows it when nothing is being typed on it.
 std::string configure_row_value(const BuildWizard& wizard, ConfigureRow row);
 
-// The chosen file as text, or "(not selected)".
-std::string source_label(const std::optional<std::filesystem::path>& source_file);
+// Why the row's value cannot be built, shown under the row; none when it can.
+std::optional<std::string> configure_row_problem(const BuildWizard& wizard, ConfigureRow row);
+
+// The chosen file as text, "<name> template", or "(the context's build file)".
+std::string source_label(const BuildWizard& wizard);
 
 }  // namespace kelvo::cli

@@ -34,6 +34,8 @@ using termui::Modifier;
 using termui::Span;
 using termui::Style;
 
+constexpr Style kRed{.fg = Color::Red};
+
 Line labelled(std::string_view label, std::string value, Style value_style = kWhite) {
     return Line(std::vector<Span>{Span(std::string(label), kDarkGray),
                                   Span(std::move(value), value_style)});
@@ -53,12 +55,20 @@ struct ScrolledRows {
 };
 
 void render_source_step(const BuildWizard& wizard, termui::Rect area, termui::Buffer& buffer) {
-    const auto parts = termui::Layout::vertical({termui::Length{2}, termui::Min{0}}).split(area);
-    termui::Paragraph(
-        termui::Text({Line("Select a Dockerfile, KImagefile, or directory to build from."),
-                      Line("Build files are highlighted in yellow.")},
-                     kWhite))
-        .render(parts[0], buffer);
+    std::vector<Line> lines{
+        Line("Choose a build file with Enter, or press d to build the directory shown.", kWhite),
+        Line("Build files are highlighted in yellow.", kWhite)};
+    if (const auto suggested = wizard.suggested_template()) {
+        lines.emplace_back(
+            fmt::format("No build file here: press t to build it with the {} template.",
+                        builder::runtime_info(*suggested).name),
+            kCyan);
+    }
+    const auto parts =
+        termui::Layout::vertical(
+            {termui::Length{static_cast<std::uint16_t>(lines.size())}, termui::Min{0}})
+            .split(area);
+    termui::Paragraph(termui::Text(std::move(lines))).render(parts[0], buffer);
     wizard.picker.render(parts[1], buffer, "Select Build File");
 }
 
@@ -71,7 +81,7 @@ void render_configure_step(const BuildWizard& wizard, termui::Rect area, termui:
         return;
     }
     for (std::size_t r = 0; r < configure_row_count; ++r) {
-        // A row shows only with the empty row after it inside the box.
+        // A row shows only with the row after it, which holds its problem, inside the box.
         if (2 * r + 1 >= inner.height) {
             break;
         }
@@ -92,12 +102,16 @@ void render_configure_step(const BuildWizard& wizard, termui::Rect area, termui:
                               Span("  "), Span(std::move(value), value_style)});
         buffer.set_line(inner.x + 1, static_cast<std::uint16_t>(inner.y + 2 * r), line,
                         inner.width - 1u);
+        if (const auto problem = configure_row_problem(wizard, row)) {
+            buffer.set_stringn(inner.x + 3, static_cast<std::uint16_t>(inner.y + 2 * r + 1),
+                               *problem, inner.width > 3 ? inner.width - 3u : 0u, kRed);
+        }
     }
 }
 
 void render_review_step(const BuildWizard& wizard, termui::Rect area, termui::Buffer& buffer) {
     std::vector<Line> lines;
-    lines.push_back(labelled("Source:  ", source_label(wizard.source_file)));
+    lines.push_back(labelled("Source:  ", source_label(wizard)));
     lines.push_back(
         wizard.tags.empty()
             ? labelled("Tags:    ", "(none)", kDarkGray)
@@ -107,6 +121,7 @@ void render_review_step(const BuildWizard& wizard, termui::Rect area, termui::Bu
     if (wizard.target) {
         lines.push_back(labelled("Target:  ", *wizard.target));
     }
+    lines.push_back(labelled("Push:    ", wizard.push ? "on (p to change)" : "off (p to change)"));
     if (!wizard.build_args.empty()) {
         lines.emplace_back();
         lines.emplace_back("Build Arguments:", kDarkGray);
@@ -116,8 +131,17 @@ void render_review_step(const BuildWizard& wizard, termui::Rect area, termui::Bu
         }
     }
     lines.emplace_back();
-    lines.emplace_back("Press Enter to start building",
-                       Style{.fg = Color::Green, .add_modifier = Modifier::Bold});
+    const auto problems = wizard.problems();
+    if (problems.empty()) {
+        lines.emplace_back("Press Enter to start building",
+                           Style{.fg = Color::Green, .add_modifier = Modifier::Bold});
+    } else {
+        lines.emplace_back("Cannot build yet (Esc to change):",
+                           Style{.fg = Color::Red, .add_modifier = Modifier::Bold});
+        for (const auto& problem : problems) {
+            lines.emplace_back("  " + problem, kRed);
+        }
+    }
     render_boxed(std::move(lines), " Review Build Configuration ", Color::Yellow, area, buffer);
 }
 
@@ -160,13 +184,20 @@ ScrolledRows render_done_step(const BuildWizard& wizard, WrappedText* error, ter
         lines.emplace_back("Build succeeded in " + took(wizard, now),
                            Style{.fg = Color::Green, .add_modifier = Modifier::Bold});
         lines.emplace_back();
-        if (!wizard.tags.empty()) {
+        if (!wizard.images.empty()) {
             lines.push_back(
-                labelled("Image:    ", fmt::format("{}", fmt::join(wizard.tags, ", ")), kCyan));
+                labelled("Image:    ", fmt::format("{}", fmt::join(wizard.images, ", ")), kCyan));
         }
         if (wizard.image_id) {
             lines.push_back(labelled("Image ID: ", *wizard.image_id,
                                      Style{.fg = Color::White, .add_modifier = Modifier::Bold}));
+        }
+        if (wizard.image_size) {
+            lines.push_back(labelled("Size:     ", *wizard.image_size));
+        }
+        if (wizard.push) {
+            lines.push_back(
+                labelled("Pushed:   ", fmt::format("{}", fmt::join(wizard.tags, ", ")), kCyan));
         }
         if (wizard.save_note) {
             lines.emplace_back();
@@ -243,11 +274,11 @@ constexpr std::string_view kScrollKeys = "↑/↓ PgUp/PgDn g/G: scroll";
 std::string key_hint(const BuildWizard& wizard, bool error_scrolls) {
     switch (wizard.step) {
         case BuildStep::Source:
-            return "Enter: select | Backspace: parent dir | Esc: cancel";
+            return "Enter: select | d: this directory | Backspace: parent dir | Esc: cancel";
         case BuildStep::Configure:
             return "Tab: next field | Enter: confirm | Esc: back";
         case BuildStep::Review:
-            return "Enter: start build | Esc: back";
+            return "Enter: start build | p: push | Esc: back";
         case BuildStep::Build:
             return wizard.cancelling() ? "Cancelling…"
                                        : fmt::format("{} | q/Esc: cancel", kScrollKeys);

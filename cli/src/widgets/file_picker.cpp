@@ -1,5 +1,7 @@
 #include "widgets/file_picker.hpp"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "keys.hpp"
@@ -7,7 +9,8 @@
 
 namespace kelvo::cli {
 
-FilePicker::FilePicker(std::filesystem::path dir) : current_dir_(std::move(dir)) {
+FilePicker::FilePicker(std::filesystem::path dir, FilePickerOptions options)
+    : options_(options), current_dir_(std::move(dir)) {
     refresh();
 }
 
@@ -15,6 +18,18 @@ void FilePicker::refresh() {
     entries_ = list_directory(current_dir_);
     selected_ = 0;
     scroll_offset_ = 0;
+    if (!options_.start_on_build_file) {
+        return;
+    }
+    for (const std::string_view name : {"KImagefile", "Dockerfile", "Containerfile"}) {
+        const auto found = std::ranges::find_if(
+            entries_, [&](const FileEntry& entry) { return !entry.is_dir && entry.name == name; });
+        if (found != entries_.end()) {
+            // Drawing moves the window to show it.
+            selected_ = static_cast<std::size_t>(found - entries_.begin());
+            return;
+        }
+    }
 }
 
 std::size_t FilePicker::window_start(std::size_t rows) const {

@@ -21,11 +21,18 @@ namespace kelvo::cli {
 // row, Up scrolls back only when the selection passes the first one. Before the first
 // frame, and after the area shrank, drawing moves the window just enough to show the
 // selection, and the next key carries on from the window that was shown.
+struct FilePickerOptions {
+    // Each listing starts on the directory's build file (KImagefile, then Dockerfile, then
+    // Containerfile) when it has one, rather than on its first entry.
+    bool start_on_build_file = false;
+};
+
 class FilePicker {
   public:
-    explicit FilePicker(std::filesystem::path dir);
+    explicit FilePicker(std::filesystem::path dir, FilePickerOptions options = {});
 
-    // Lists `current_dir` again and selects its first entry.
+    // Lists `current_dir` again and selects its first entry (or its build file, see the
+    // options).
     void refresh();
 
     // Up/k, Down/j, Enter and Backspace; other keys are left to the owner. Gives the path of
@@ -46,6 +53,7 @@ class FilePicker {
     [[nodiscard]] std::size_t window_start(std::size_t rows) const;
     void enter(std::filesystem::path dir);
 
+    FilePickerOptions options_;
     std::filesystem::path current_dir_;
     std::vector<FileEntry> entries_;
     std::size_t selected_ = 0;

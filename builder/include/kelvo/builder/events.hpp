@@ -64,6 +64,11 @@ struct StageComplete {
 
 struct BuildComplete {
     std::string image_id;
+    // The names the image carries: its tags, or the name the build gave an untagged image.
+    std::vector<std::string> images{};
+    // As buildah shows it ("12.3 MB"), when the build was asked to report it and buildah
+    // could tell.
+    std::optional<std::string> size{};
     bool operator==(const BuildComplete&) const = default;
 };
 

@@ -45,6 +45,8 @@ struct BuildOptions {
     // Values for the build file's ARGs; RUN commands see them for that command only.
     StringMap build_args{};
     bool push = false;
+    // Asks buildah for the final image's size once it is built (and pushed).
+    bool report_size = false;
     bool squash = false;
     std::optional<Runtime> runtime{};
     // A stop request ends the running buildah command and everything it started, then the
@@ -56,6 +58,10 @@ struct BuildResult {
     // What buildah printed when committing the final image, trimmed.
     std::string image_id;
     std::vector<std::string> tags;
+    // The tags, or the name the build gave an untagged image.
+    std::vector<std::string> images{};
+    // With `report_size`, as buildah shows it, when buildah could tell.
+    std::optional<std::string> size{};
     // Monotonic, from the start of the build to just before BuildComplete.
     std::uint64_t build_time_ms = 0;
     bool operator==(const BuildResult&) const = default;
@@ -79,6 +85,7 @@ class ImageBuilder {
     // Merges: a name already present takes the new value, other names stay.
     ImageBuilder build_args(const StringMap& args) &&;
     ImageBuilder push(bool push) &&;
+    ImageBuilder report_size(bool report) &&;
     ImageBuilder squash(bool squash) &&;
     ImageBuilder runtime(Runtime runtime) &&;
     ImageBuilder stop_token(std::stop_token stop) &&;
@@ -96,8 +103,8 @@ class ImageBuilder {
   private:
     ImageBuilder(std::filesystem::path context, buildah::BuildahExecutor executor);
 
-    // The build without its closing event: the final image's id.
-    Result<std::string> build_image();
+    // The build without its closing event and its time.
+    Result<BuildResult> build_image();
     Result<Dockerfile> resolve_source() const;
     Result<Dockerfile> build_from_kimagefile(const std::filesystem::path& file) const;
     // Runtime template, WASM refusal, or build directives replaced by nested builds and then
