@@ -30,12 +30,15 @@ using kelvo::bench::ContextFiles;
 
 constexpr int kRuns = 5;
 constexpr double kRatioTarget = 1.10;
+// Where stages run at once, kelvo must beat bud, which runs them one after the other.
+constexpr double kParallelRatioTarget = 0.75;
 constexpr double kOwnCpuTarget = 0.02;
 
 struct BuildCase {
     std::string key;
     std::string title;
     ContextFiles files;  // the Dockerfile among them
+    double ratio_target = kRatioTarget;
 };
 
 BuildCase single_stage(const BenchWorkspace& workspace) {
@@ -104,6 +107,26 @@ BuildCase configuration_only(const BenchWorkspace& workspace) {
     return {.key = "c",
             .title = "1 stage, 40 configuration instructions",
             .files = {{"Dockerfile", dockerfile}}};
+}
+
+// Two stages that need nothing of each other, a second each, and a last one copying from both:
+// kelvo runs the two at once.
+BuildCase independent_stages(const BenchWorkspace& workspace) {
+    const std::string left = workspace.name("left");
+    const std::string right = workspace.name("right");
+    const std::string dockerfile = fmt::format(
+        "FROM {base} AS {left}\n"
+        "RUN sleep 1 && echo left > /left.txt\n"
+        "FROM {base} AS {right}\n"
+        "RUN sleep 1 && echo right > /right.txt\n"
+        "FROM {base}\n"
+        "COPY --from={left} /left.txt /app/left.txt\n"
+        "COPY --from={right} /right.txt /app/right.txt\n",
+        fmt::arg("base", workspace.base_image()), fmt::arg("left", left), fmt::arg("right", right));
+    return {.key = "d",
+            .title = "2 independent 1 s stages, 1 copying both",
+            .files = {{"Dockerfile", dockerfile}},
+            .ratio_target = kParallelRatioTarget};
 }
 
 struct KelvoRun {
@@ -244,7 +267,8 @@ int main() {
         return 1;
     }
     const std::vector<BuildCase> cases = {single_stage(**workspace), three_stages(**workspace),
-                                          configuration_only(**workspace)};
+                                          configuration_only(**workspace),
+                                          independent_stages(**workspace)};
 
     fmt::print(
         "Build overhead: kelvo (ImageBuilder) against buildah bud --layers=false\n"
@@ -267,23 +291,24 @@ int main() {
         std::fflush(stdout);
         measured.emplace_back(&build_case, *figures);
     }
-    fmt::print("{:<44} {:>8} {:>8} {:>10.2f} {:>14.0f}% {:>12.2f}\n\n", "target", "", "",
-               kRatioTarget, 100 * kOwnCpuTarget, kRatioTarget);
+    fmt::print("{:<44} {:>8} {:>8} {:>10.2f} {:>14.0f}% {:>12.2f}   (d: {:.2f})\n\n", "target", "",
+               "", kRatioTarget, 100 * kOwnCpuTarget, kRatioTarget, kParallelRatioTarget);
 
     for (const auto& [build_case, figures] : measured) {
         const std::string what =
             fmt::format("build overhead {} ({})", build_case->key, build_case->title);
-        kelvo::bench::print_figure(
-            what + ", kelvo/bud wall time", fmt::format("{:.2f}", figures.ratio),
-            fmt::format("<= {:.2f}", kRatioTarget), figures.ratio <= kRatioTarget);
+        kelvo::bench::print_figure(what + ", kelvo/bud wall time",
+                                   fmt::format("{:.2f}", figures.ratio),
+                                   fmt::format("<= {:.2f}", build_case->ratio_target),
+                                   figures.ratio <= build_case->ratio_target);
         kelvo::bench::print_figure(
             what + ", kelvo's own CPU / wall", fmt::format("{:.2f}%", 100 * figures.own_cpu_share),
             fmt::format("<= {:.0f}%", 100 * kOwnCpuTarget), figures.own_cpu_share <= kOwnCpuTarget);
         if (figures.program_ratio) {
             kelvo::bench::print_figure(what + ", kelvo build (the program)/bud wall time",
                                        fmt::format("{:.2f}", *figures.program_ratio),
-                                       fmt::format("<= {:.2f}", kRatioTarget),
-                                       *figures.program_ratio <= kRatioTarget);
+                                       fmt::format("<= {:.2f}", build_case->ratio_target),
+                                       *figures.program_ratio <= build_case->ratio_target);
         }
     }
     return 0;

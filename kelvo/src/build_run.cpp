@@ -50,6 +50,9 @@ builder::ImageBuilder configure(builder::ImageBuilder image_builder, const Build
         image_builder = std::move(image_builder).tag(tag);
     }
     image_builder = std::move(image_builder).build_args(build_args);
+    if (request.jobs > 0) {
+        image_builder = std::move(image_builder).jobs(request.jobs);
+    }
     if (request.target) {
         image_builder = std::move(image_builder).target(*request.target);
     }

@@ -68,6 +68,11 @@ std::expected<Request, EarlyExit> parse_command_line(int argc, const char* const
                      "KEY=VALUE, or KEY to take the value from the environment")
         ->allow_extra_args(false);
     build_command->add_option("--target", build.target, "The last stage to build");
+    build_command
+        ->add_option("--jobs", build.jobs,
+                     "Stages that do not depend on each other run at once, at most this many "
+                     "(default: one per core; 1 runs them in order)")
+        ->check(CLI::PositiveNumber);
     build_command->add_option("--format", build.format, "Image format: oci or docker")
         ->check(CLI::IsMember({"oci", "docker"}));
     build_command->add_option("--runtime", build_runtime, "Build from a built-in runtime template");

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of `kelvo`: subcommands and their options, parsed into requests.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <kelvo/builder/templates.hpp>
@@ -20,6 +21,8 @@ struct BuildRequest {
     // As given: KEY=VALUE, or KEY to take the value from the environment.
     std::vector<std::string> build_args{};
     std::optional<std::string> target{};
+    // Stages run at the same time at most; 0 for one per core.
+    std::size_t jobs = 0;
     std::optional<std::string> format{};
     std::optional<builder::Runtime> runtime{};
     ProgressMode progress = ProgressMode::Auto;

@@ -22,7 +22,8 @@ TEST(CommandLine, BuildTakesEveryOptionAndKeepsRepeatsInOrder) {
         parse({"build",     "-f",       "app/KImagefile", "-t",       "a:1",
                "--tag",     "b:2",      "--build-arg",    "X=1",      "--build-arg",
                "HOME",      "--target", "builder",        "--format", "docker",
-               "--runtime", "node",     "--progress",     "json",     "ctx"});
+               "--runtime", "node",     "--progress",     "json",     "--jobs",
+               "3",         "ctx"});
     ASSERT_TRUE(request.has_value());
     const auto& build = std::get<BuildRequest>(*request);
     EXPECT_EQ(build.context, "ctx");
@@ -33,6 +34,7 @@ TEST(CommandLine, BuildTakesEveryOptionAndKeepsRepeatsInOrder) {
     EXPECT_EQ(build.format, "docker");
     EXPECT_EQ(build.runtime, builder::Runtime::Node20);
     EXPECT_EQ(build.progress, ProgressMode::Json);
+    EXPECT_EQ(build.jobs, 3u);
 }
 
 TEST(CommandLine, BuildDefaultsToTheCurrentDirectoryAndAutoProgress) {

@@ -62,7 +62,8 @@ class Commands(unittest.TestCase):
 
     def test_usage_errors_exit_two_with_the_problem_on_standard_error(self):
         for args in [(), ("build", "--no-such-option"), ("build", "--format", "tar"),
-                     ("runtimes", "cobol"), ("build", "--build-arg", "=x", "/nonexistent")]:
+                     ("runtimes", "cobol"), ("build", "--build-arg", "=x", "/nonexistent"),
+                     ("build", "--jobs", "0")]:
             with self.subTest(args=args):
                 result = kelvo(*args)
                 self.assertEqual(result.returncode, 2, result.stderr)
@@ -72,7 +73,8 @@ class Commands(unittest.TestCase):
     def test_help_and_version(self):
         help_text = kelvo("build", "--help")
         self.assertEqual(help_text.returncode, 0)
-        for option in ("--file", "--tag", "--build-arg", "--target", "--format", "--progress"):
+        for option in ("--file", "--tag", "--build-arg", "--target", "--format", "--progress",
+                       "--jobs"):
             self.assertIn(option, help_text.stdout)
         version = kelvo("--version")
         self.assertEqual((version.returncode, version.stdout), (0, "kelvo 0.1.0\n"))

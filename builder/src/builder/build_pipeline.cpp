@@ -132,6 +132,7 @@ Result<BuildResult> ImageBuilder::build_image() {
     const BuildPlan plan{.dockerfile = *dockerfile,
                          .stages = *stages,
                          .outputs = stage_outputs(*stages),
+                         .dependencies = stage_dependencies(*stages),
                          .globals = std::move(*globals),
                          .globals_in_every_stage = dockerfile->global_args_in_every_stage,
                          .ignore_file = find_ignore_file()};

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,9 @@ namespace kelvo::builder {
 struct BuildPlan {
     const Dockerfile& dockerfile;
     std::span<const Stage> stages;
-    // What each of `stages` leaves for the later ones.
+    // What each of `stages` leaves for the later ones, and the earlier ones it waits for.
     std::vector<StageOutputs> outputs;
+    std::vector<std::vector<std::size_t>> dependencies;
     GlobalArgs globals;
     // KImagefile top-level arguments reach every stage without being declared there.
     bool globals_in_every_stage = false;
@@ -41,15 +44,17 @@ class BuildRun {
   public:
     BuildRun(const buildah::BuildahExecutor& executor, BuildOptions& options, BuildScratch& scratch,
              std::string build_id)
-        : executor_(executor),
+        : executor_(stopped_by(executor, stop_.get_token())),
           cleanup_executor_(unstoppable(executor)),
           options_(options),
           scratch_(scratch),
-          build_id_(std::move(build_id)) {}
+          build_id_(std::move(build_id)),
+          stop_link_(executor.stop, StopStages{stop_}) {}
 
-    // Runs the stages in order and commits the last one's container as the final image,
-    // named after the first tag (or the time), then applies the other tags. Gives the
-    // image id.
+    // Runs the stages, those that do not depend on each other at the same time (up to the
+    // options' jobs), and commits the last one's container as the final image, named after
+    // the first tag (or the time), then applies the other tags. A stage that fails stops the
+    // others. Gives the image id.
     Result<std::string> build_image(const BuildPlan& plan);
 
     // Removes the containers still there (after `build_image`, the final one) and the
@@ -82,8 +87,11 @@ class BuildRun {
         std::optional<std::filesystem::path> rootfs{};
     };
 
+    Result<void> run_stages(const BuildPlan& plan);
     Result<void> run_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
                            bool last);
+    // What the stages run so far left behind, as this moment sees it.
+    BuiltStages built_now() const;
     struct CreatedContainer {
         std::string name;
         std::string base;  // the image it was made from, as buildah was given it
@@ -112,15 +120,36 @@ class BuildRun {
         return executor;
     }
 
-    const buildah::BuildahExecutor& executor_;
+    static buildah::BuildahExecutor stopped_by(buildah::BuildahExecutor executor,
+                                               std::stop_token stop) {
+        executor.stop = std::move(stop);
+        return executor;
+    }
+
+    struct StopStages {
+        std::stop_source& stop;
+        void operator()() const { stop.request_stop(); }
+    };
+
+    // Stops the build's buildah commands: asked by the caller, or by a failed stage.
+    std::stop_source stop_;
+    const buildah::BuildahExecutor executor_;
     const buildah::BuildahExecutor cleanup_executor_;
     BuildOptions& options_;
     BuildScratch& scratch_;
     const std::string build_id_;
+    std::stop_callback<StopStages> stop_link_;
+    // Guards what stages running at the same time share: the built stages, the containers,
+    // the base settings.
+    mutable std::mutex mutex_;
+    // Heredoc and ignore files live in one scratch directory: one instruction at a time uses it.
+    std::mutex scratch_mutex_;
     BuiltStages built_;
     // Created and not removed yet, oldest first.
     std::vector<std::string> containers_;
     std::map<std::string, nlohmann::json> base_settings_;
+    // The last stage's container, which becomes the final image.
+    std::string final_container_;
     // The final image once committed, and the name it was committed under.
     std::optional<std::string> final_image_;
     std::string final_name_;

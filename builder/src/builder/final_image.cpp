@@ -16,7 +16,7 @@ namespace log = platform::log;
 
 Result<std::string> BuildRun::commit_final() {
     const std::string name = options_.tags.empty() ? default_image_name() : options_.tags.front();
-    auto image_id = commit(containers_.back(), name, options_.squash);
+    auto image_id = commit(final_container_, name, options_.squash);
     if (image_id) {
         final_image_ = *image_id;
         final_name_ = name;

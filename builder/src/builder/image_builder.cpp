@@ -103,6 +103,11 @@ ImageBuilder ImageBuilder::squash(bool squash) && {
     return std::move(*this);
 }
 
+ImageBuilder ImageBuilder::jobs(std::size_t jobs) && {
+    options_.jobs = jobs;
+    return std::move(*this);
+}
+
 ImageBuilder ImageBuilder::runtime(Runtime runtime) && {
     options_.runtime = runtime;
     return std::move(*this);

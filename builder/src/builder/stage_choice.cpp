@@ -107,6 +107,24 @@ Result<std::vector<Stage>> choose_stages(const std::vector<Stage>& stages,
     return chosen;
 }
 
+std::vector<std::vector<std::size_t>> stage_dependencies(const std::vector<Stage>& chosen) {
+    std::vector<std::vector<std::size_t>> dependencies(chosen.size());
+    for (std::size_t position = 0; position < chosen.size(); ++position) {
+        std::vector<bool> uses(position, false);
+        for_each_reference(chosen[position], [&](const std::string& reference, Use) {
+            for (const std::size_t earlier : referenced(chosen, position, reference)) {
+                uses[earlier] = true;
+            }
+        });
+        for (std::size_t earlier = 0; earlier < position; ++earlier) {
+            if (uses[earlier]) {
+                dependencies[position].push_back(earlier);
+            }
+        }
+    }
+    return dependencies;
+}
+
 std::vector<StageOutputs> stage_outputs(const std::vector<Stage>& chosen) {
     std::vector<StageOutputs> outputs(chosen.size());
     for (std::size_t position = 1; position < chosen.size(); ++position) {

@@ -25,6 +25,10 @@ struct StageOutputs {
     bool container = false;
 };
 
+// For each of `chosen`, the positions of the earlier chosen stages it may use: it can only
+// start once they have run.
+std::vector<std::vector<std::size_t>> stage_dependencies(const std::vector<Stage>& chosen);
+
 // For each of `chosen` (as choose_stages gives them), what the later ones use of it; the last
 // one's own outputs are the final image's business and stay false.
 std::vector<StageOutputs> stage_outputs(const std::vector<Stage>& chosen);

@@ -112,16 +112,20 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     }
     // The last stage becomes the final image; an earlier one leaves an image for a later FROM
     // or mount, and its container for a later COPY --from, which reads it without a commit.
-    if (!last) {
+    if (last) {
+        final_container_ = container_name;
+    } else {
         const StageOutputs outputs = plan.outputs.at(position);
         if (outputs.image) {
             const std::string image = intermediate_image_name(stage.identifier(), build_id_);
             if (auto committed = commit(container_name, image, false); !committed) {
                 return std::unexpected(std::move(committed.error()));
             }
+            const std::scoped_lock lock(mutex_);
             built_.record_image(stage, image);
         }
         if (outputs.container) {
+            const std::scoped_lock lock(mutex_);
             built_.record_container(stage, container_name);
         } else {
             remove_container(container_name);
@@ -137,7 +141,7 @@ Result<BuildRun::CreatedContainer> BuildRun::create_container(const BuildPlan& p
     if (!base_ref) {
         return std::unexpected(std::move(base_ref.error()));
     }
-    auto base = resolve_base_image(*base_ref, built_, options_.default_registry);
+    auto base = resolve_base_image(*base_ref, built_now(), options_.default_registry);
     if (!base) {
         return std::unexpected(std::move(base.error()));
     }
@@ -146,7 +150,10 @@ Result<BuildRun::CreatedContainer> BuildRun::create_container(const BuildPlan& p
         return std::unexpected(std::move(created.error()));
     }
     std::string container = last_line(created->stdout_text);
-    containers_.push_back(container);
+    {
+        const std::scoped_lock lock(mutex_);
+        containers_.push_back(container);
+    }
     log::debug(kBuilderLogTarget, "Created container {} for stage {} (base: {})", container,
                stage.identifier(), *base);
     return CreatedContainer{.name = std::move(container), .base = std::move(*base)};
@@ -155,8 +162,11 @@ Result<BuildRun::CreatedContainer> BuildRun::create_container(const BuildPlan& p
 Result<nlohmann::json> BuildRun::base_settings(const std::string& container,
                                                const std::string& base) {
     // Stages from the same base start with the same settings: one inspect serves them all.
-    if (const auto known = base_settings_.find(base); known != base_settings_.end()) {
-        return known->second;
+    {
+        const std::scoped_lock lock(mutex_);
+        if (const auto known = base_settings_.find(base); known != base_settings_.end()) {
+            return known->second;
+        }
     }
     auto inspected =
         executor_.execute_checked(buildah::BuildahCommand::inspect_container(container));
@@ -164,6 +174,7 @@ Result<nlohmann::json> BuildRun::base_settings(const std::string& container,
         return std::unexpected(std::move(inspected.error()));
     }
     auto settings = nlohmann::json::parse(inspected->stdout_text, nullptr, false);
+    const std::scoped_lock lock(mutex_);
     base_settings_.insert_or_assign(base, settings);
     return settings;
 }
@@ -210,8 +221,9 @@ Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
 Result<void> BuildRun::run_instruction(const Instruction& instruction, StageState& state,
                                        std::size_t position, std::size_t index) {
     const StringMap variables = state.scope.variables();
+    const BuiltStages built = built_now();
     const PlanInputs inputs{.variables = variables,
-                            .built = built_,
+                            .built = built,
                             .context = options_.context,
                             .workdir = state.workdir};
     {
@@ -268,12 +280,14 @@ Result<void> BuildRun::run_commands(const Instruction& planned, StageState& stat
         }
     }
     const std::vector<HeredocFile>* heredocs = nullptr;
+    std::unique_lock<std::mutex> scratch_lock(scratch_mutex_, std::defer_lock);
     if (const auto* copy = planned.get_if<Instruction::Copy>()) {
         heredocs = &copy->value.heredocs;
     } else if (const auto* add = planned.get_if<Instruction::Add>()) {
         heredocs = &add->value.heredocs;
     }
     if (heredocs != nullptr && !heredocs->empty()) {
+        scratch_lock.lock();
         if (auto written = scratch_.write_heredocs(*heredocs); !written) {
             return written;
         }
@@ -285,6 +299,9 @@ Result<void> BuildRun::run_commands(const Instruction& planned, StageState& stat
         if (copy->value.from) {
             return std::unexpected(BuildError::InvalidInstruction{
                 .instruction = "COPY", .reason = "--exclude is not supported with --from"});
+        }
+        if (!scratch_lock.owns_lock()) {
+            scratch_lock.lock();
         }
         auto ignore = scratch_.write_ignore_file(translation.ignore_file, copy->value.exclude);
         if (!ignore) {

@@ -48,6 +48,9 @@ struct BuildOptions {
     // Asks buildah for the final image's size once it is built (and pushed).
     bool report_size = false;
     bool squash = false;
+    // How many stages that do not depend on each other may run at once; 0 for one per core,
+    // 1 for strictly one after the other.
+    std::size_t jobs = 0;
     std::optional<Runtime> runtime{};
     // A stop request ends the running buildah command and everything it started, then the
     // build removes what it made and fails with `Cancelled`.
@@ -87,6 +90,7 @@ class ImageBuilder {
     ImageBuilder push(bool push) &&;
     ImageBuilder report_size(bool report) &&;
     ImageBuilder squash(bool squash) &&;
+    ImageBuilder jobs(std::size_t jobs) &&;
     ImageBuilder runtime(Runtime runtime) &&;
     ImageBuilder stop_token(std::stop_token stop) &&;
 
