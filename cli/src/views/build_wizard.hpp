@@ -54,7 +54,8 @@ class BuildWizard {
     // While a build is followed: applies every event already waiting, in order, without
     // blocking. Stops after the event that ends the build; events behind it are never read.
     // A channel whose sender is gone ends the build as lost. Events count as arriving at `now`.
-    void intake_events(builder::tui::Clock::time_point now = builder::tui::Clock::now());
+    // True when anything arrived (an event, or the end of the channel).
+    bool intake_events(builder::tui::Clock::time_point now = builder::tui::Clock::now());
 
     // The whole wizard as it stands at `now`: a box with the step indicator, the step's
     // content and its key hint.
