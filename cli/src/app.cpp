@@ -43,7 +43,7 @@ std::expected<void, ShellError> App::run(termui::Terminal& terminal, const Event
         if (should_quit_) {
             return {};
         }
-        const auto event = events(input_wait);
+        const auto event = events(background_pending() ? input_wait : idle_wait);
         if (!event) {
             return std::unexpected(ShellError::from("cannot read terminal input", event.error()));
         }
@@ -115,12 +115,20 @@ bool App::take_background_events() {
             buildah_check_.reset();
             arrived = true;
             platform::log::debug(log_target, "buildah status: {}", buildah_.text);
+        } else if (status.error() == platform::RecvError::Disconnected) {
+            buildah_check_.reset();
         }
     }
     if (auto* menu = std::get_if<MainMenu>(&view_)) {
         menu->buildah = buildah_;
     }
     return arrived;
+}
+
+bool App::background_pending() const {
+    const auto* wizard = std::get_if<BuildWizard>(&view_);
+    return buildah_check_ ||
+           (wizard != nullptr && wizard->step == BuildStep::Build && wizard->events);
 }
 
 Redraw::ClockShown App::clock_shown(builder::tui::Clock::time_point now) const {

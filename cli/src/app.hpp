@@ -29,9 +29,12 @@ using EventSource = std::function<std::expected<std::optional<termui::Event>, st
 
 class App {
   public:
-    // How long the loop waits for input before it looks again for background events and a
-    // new terminal size, which bounds how late build progress and a resize show up.
+    // How long the loop waits for input while background work may report, which bounds how
+    // late build progress shows up.
     static constexpr std::chrono::milliseconds input_wait{50};
+    // How long it waits while nothing but input can change the screen. A resize cuts the wait
+    // short (install_resize_signal); this bounds only one that comes just before the wait.
+    static constexpr std::chrono::milliseconds idle_wait{1000};
 
     // Starts at the main menu with its first entry selected. The build wizard starts from
     // `context` and hands its builds to `start_build`.
@@ -58,6 +61,9 @@ class App {
     // Lets the active view take in what its background work reported since the last frame,
     // and the main menu the answer of the buildah check; true when anything arrived.
     bool take_background_events();
+    // True while background work may still report: a build being followed, the buildah
+    // check under way.
+    [[nodiscard]] bool background_pending() const;
     // The running clock of a build in view, as the screen would show it at `now`.
     [[nodiscard]] Redraw::ClockShown clock_shown(builder::tui::Clock::time_point now) const;
 

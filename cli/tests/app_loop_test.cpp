@@ -62,7 +62,7 @@ TEST_F(AppLoop, DrawsBeforeTheFirstWaitAndAfterAKeyAndStopsRightAfterQuit) {
     ASSERT_TRUE(app_.run(terminal, input.source()));
 
     EXPECT_TRUE(input.script.empty());
-    EXPECT_EQ(input.waits, std::vector<milliseconds>(4, milliseconds{50}));
+    EXPECT_EQ(input.waits, std::vector<milliseconds>(4, App::idle_wait));
     EXPECT_GT(input.drawn_before_wait.front(), 0u);
     EXPECT_NE(output_.find("Build Image"), std::string::npos);
     // The move to the second entry reached the screen before the last wait.
@@ -95,6 +95,25 @@ TEST_F(AppLoop, DrawsOnlyAfterInputOrANewSize) {
     EXPECT_EQ(frames_before_wait, (std::vector<int>{1, 1, 1, 2, 3}));
     // Quitting drew the last frame.
     EXPECT_EQ(size_reads, 6 + 4);
+}
+
+// Background work reports only when the loop looks, so it looks often while some may come.
+TEST_F(AppLoop, WaitsBrieflyOnlyWhileBackgroundWorkMayReport) {
+    auto terminal = terminal_with_size(termui::Size{80, 24});
+    auto [sender, receiver] = platform::make_channel<BuildahStatus>();
+    app_.follow_buildah_check(std::move(receiver));
+    std::vector<milliseconds> waits;
+    const auto result = app_.run(terminal, [&](milliseconds timeout) -> Polled {
+        waits.push_back(timeout);
+        if (waits.size() == 1) {
+            sender.send(BuildahStatus{.state = BuildahStatus::State::Found, .text = "buildah"});
+            return std::nullopt;
+        }
+        return KeyEvent::character(U'q');
+    });
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(waits, (std::vector<milliseconds>{App::input_wait, App::idle_wait}));
 }
 
 // As a signal does: the quit comes from outside while the loop waits for input.
