@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Idle cost: kelvo-cli left on its main menu in a tmux pane for 10 s, and the CPU time the
-program takes meanwhile (utime + stime of all its threads, from /proc/<pid>/stat)."""
+program takes meanwhile (utime + stime of all its threads, from /proc/<pid>/stat), at two
+terminal sizes: a frame costs more the larger the screen, unless none is drawn."""
 
 import os
 import shutil
@@ -13,7 +14,8 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 from tmux_session import KELVO_CLI, TmuxSession  # noqa: E402
 
 IDLE_SECONDS = 10
-TARGET_SECONDS = 0.05
+# (width, height, target in seconds of CPU time)
+SIZES = [(100, 30, 0.05), (200, 60, 0.01)]
 MENU_FOOTER = "Press ? for help | q to quit"
 
 
@@ -37,30 +39,39 @@ def scheduled_seconds(pid):
     return total / 1e9
 
 
+def idle_cost(program, workdir, width, height):
+    """CPU time over IDLE_SECONDS on the menu: from the clock ticks and from the scheduler."""
+    with TmuxSession([program], width=width, height=height, cwd=workdir) as session:
+        session.wait_for(MENU_FOOTER)
+        pid = session.program_pid()
+        at_start = cpu_seconds(pid), scheduled_seconds(pid)
+        time.sleep(IDLE_SECONDS)
+        idle = cpu_seconds(pid) - at_start[0]
+        scheduled = scheduled_seconds(pid) - at_start[1]
+        session.wait_for(MENU_FOOTER)  # still on the menu, still running
+        session.send("q")
+        session.wait_exit()
+    return idle, scheduled
+
+
 def main():
     program = os.path.abspath(KELVO_CLI)
     workdir = tempfile.mkdtemp(prefix="kelvo-bench-idle-")
     try:
-        with TmuxSession([program], cwd=workdir) as session:
-            session.wait_for(MENU_FOOTER)
-            pid = session.program_pid()
-            at_start = cpu_seconds(pid), scheduled_seconds(pid)
-            time.sleep(IDLE_SECONDS)
-            idle = cpu_seconds(pid) - at_start[0]
-            scheduled = scheduled_seconds(pid) - at_start[1]
-            session.wait_for(MENU_FOOTER)  # still on the menu, still running
-            session.send("q")
-            session.wait_exit()
+        costs = [idle_cost(program, workdir, width, height) for width, height, _ in SIZES]
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
-    print(f"Idle cost: kelvo-cli on the main menu in tmux (100 x 30) for {IDLE_SECONDS} s")
-    print(f"CPU time (utime + stime, clock ticks of {1 / os.sysconf('SC_CLK_TCK'):.2f} s): "
-          f"{idle:.2f} s, start-up excluded")
-    print(f"on the CPU as the scheduler counts it: {scheduled:.4f} s\n")
-    verdict = "met" if idle <= TARGET_SECONDS else "MISSED"
-    print(f"figure: idle cost, CPU time on the main menu over {IDLE_SECONDS} s: {idle:.2f} s "
-          f"(target <= {TARGET_SECONDS:.2f} s) {verdict}")
+    print(f"Idle cost: kelvo-cli on the main menu in tmux for {IDLE_SECONDS} s, start-up excluded")
+    print(f"CPU time as utime + stime (clock ticks of {1 / os.sysconf('SC_CLK_TCK'):.2f} s), "
+          "and as the scheduler counts it\n")
+    for (width, height, _), (idle, scheduled) in zip(SIZES, costs):
+        print(f"{width} x {height}: {idle:.2f} s   scheduler {scheduled:.4f} s")
+    print()
+    for (width, height, target), (idle, _) in zip(SIZES, costs):
+        verdict = "met" if idle <= target else "MISSED"
+        print(f"figure: idle cost at {width} x {height}, CPU time on the main menu over "
+              f"{IDLE_SECONDS} s: {idle:.2f} s (target <= {target:.2f} s) {verdict}")
 
 
 if __name__ == "__main__":

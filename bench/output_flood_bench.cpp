@@ -1,7 +1,8 @@
 // Output flood: a RUN printing 1,000,000 lines (60 MB) built through the library, every line
 // carried by the event channel into a BuildProgress on a display thread, as the program does.
 // Against it, the same steps done by hand with buildah, the RUN's output thrown away by the
-// kernel. Also the process's peak memory, which holds the display's copy of the output.
+// kernel. Also the process's peak memory, which holds the display's copy of the output, and
+// the peak of a build whose RUN prints one 200 MB line without a newline.
 
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <kelvo/builder/image_builder.hpp>
 #include <kelvo/builder/tui/build_progress.hpp>
+#include <kelvo/platform/subprocess.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,9 +36,15 @@ constexpr std::size_t kOutputBytes = kLines * 60;  // 59 characters and a line f
 constexpr std::string_view kFloodCommand =
     R"(awk 'BEGIN { for (i = 0; i < 1000000; i++) )"
     R"(printf "flood line %08d abcdefghijklmnopqrstuvwxyz0123456789abc\n", i }')";
-constexpr double kWallRatioTarget = 1.2;
+constexpr double kWallRatioTarget = 1.15;
 constexpr double kMegabyte = 1e6;
 constexpr double kMemoryTarget = 1.5 * static_cast<double>(kOutputBytes) + 30 * kMegabyte;
+constexpr std::size_t kLongLineBytes = 200'000'000;
+// 200,000 times 1,000 x, and no newline.
+constexpr std::string_view kLongLineCommand =
+    R"(awk 'BEGIN { s = sprintf("%1000s", ""); gsub(/ /, "x", s); )"
+    R"(for (i = 0; i < 200000; i++) printf "%s", s }')";
+constexpr double kLongLineMemoryTarget = 100 * kMegabyte;
 
 // The program's loop less the drawing, whose cost progress_view_bench measures: take in
 // everything queued, then wait up to 50 ms for a key.
@@ -68,25 +77,16 @@ kelvo::builder::Result<kelvo::builder::BuildResult> build(const std::filesystem:
         .build();
 }
 
-// What the display's model holds for the output: the line records and each line's own heap
-// text (short lines live inside their record).
-std::size_t model_output_bytes(const BuildProgress& progress) {
-    std::size_t bytes = progress.output.capacity() * sizeof(kelvo::builder::tui::OutputLine);
-    for (const auto& line : progress.output) {
-        if (line.text.capacity() > std::string().capacity()) {
-            bytes += line.text.capacity() + 1;
-        }
-    }
-    return bytes;
-}
-
 struct KelvoRun {
     double wall = 0;
     std::size_t model_bytes = 0;
 };
 
-std::expected<KelvoRun, std::string> flood_with_kelvo(const std::filesystem::path& context,
-                                                      const std::string& tag) {
+// Builds `context` with a display thread following it; `check` says what is wrong with the
+// output the display got, if anything.
+std::expected<KelvoRun, std::string> build_with_kelvo(
+    const std::filesystem::path& context, const std::string& tag,
+    const std::function<std::optional<std::string>(const BuildProgress&)>& check) {
     BuildProgress progress;
     auto [sender, receiver] = kelvo::platform::make_channel<kelvo::builder::BuildEvent>();
     std::thread display(follow, std::ref(receiver), std::ref(progress));
@@ -97,11 +97,55 @@ std::expected<KelvoRun, std::string> flood_with_kelvo(const std::filesystem::pat
     if (!built) {
         return std::unexpected(built.error().message());
     }
-    if (progress.output.size() != kLines) {
-        return std::unexpected(
-            fmt::format("the display got {} lines, not {}", progress.output.size(), kLines));
+    if (auto wrong = check(progress)) {
+        return std::unexpected(std::move(*wrong));
     }
-    return KelvoRun{.wall = wall, .model_bytes = model_output_bytes(progress)};
+    return KelvoRun{.wall = wall, .model_bytes = progress.output.allocated_bytes()};
+}
+
+std::optional<std::string> got_every_flood_line(const BuildProgress& progress) {
+    if (progress.output.size() != kLines) {
+        return fmt::format("the display got {} lines, not {}", progress.output.size(), kLines);
+    }
+    return std::nullopt;
+}
+
+std::expected<KelvoRun, std::string> flood_with_kelvo(const std::filesystem::path& context,
+                                                      const std::string& tag) {
+    return build_with_kelvo(context, tag, got_every_flood_line);
+}
+
+// The one line, cut to its first bytes with the count of the rest.
+std::optional<std::string> got_the_long_line_cut(const BuildProgress& progress) {
+    const std::string marker =
+        kelvo::platform::cut_line_marker(kLongLineBytes - kelvo::platform::max_line_bytes);
+    if (progress.output.size() != 1 ||
+        progress.output[0].text != std::string(kelvo::platform::max_line_bytes, 'x') + marker) {
+        return fmt::format("the display got {} lines, not the one line ending \"{}\"",
+                           progress.output.size(), marker);
+    }
+    return std::nullopt;
+}
+
+struct LongLineFigures {
+    double wall = 0;
+    std::uint64_t peak = 0;
+};
+
+std::expected<LongLineFigures, std::string> long_line(const BenchWorkspace& workspace) {
+    const auto context = workspace.context(
+        "long-line", {{"Dockerfile", fmt::format("FROM {}\nRUN {}\n", workspace.base_image(),
+                                                 kLongLineCommand)}});
+    if (!context) {
+        return std::unexpected(context.error());
+    }
+    const std::string tag = workspace.name("long-line");
+    const auto built = build_with_kelvo(*context, tag, got_the_long_line_cut);
+    kelvo::bench::run_captured("buildah", {"rmi", tag});
+    if (!built) {
+        return std::unexpected("kelvo build of the long line failed: " + built.error());
+    }
+    return LongLineFigures{.wall = built->wall, .peak = kelvo::bench::peak_resident_bytes()};
 }
 
 struct ByHandRun {
@@ -199,12 +243,23 @@ int main() {
         return 1;
     }
     const std::uint64_t resident_before = kelvo::bench::peak_resident_bytes();
+    // The long line first, with the peak measured from a start that holds no flood.
+    const auto long_line_figures = long_line(**workspace);
+    if (!long_line_figures) {
+        fmt::print(stderr, "output flood: {}\n", long_line_figures.error());
+        return 1;
+    }
+    if (!kelvo::bench::reset_peak_resident()) {
+        fmt::print(stderr, "output flood: cannot start the peak memory over\n");
+        return 1;
+    }
     const auto figures = measure(**workspace);
     if (!figures) {
         fmt::print(stderr, "output flood: {}\n", figures.error());
         return 1;
     }
     const auto peak = static_cast<double>(kelvo::bench::peak_resident_bytes());
+    const auto long_line_peak = static_cast<double>(long_line_figures->peak);
 
     fmt::print(
         "Output flood: one RUN printing {} lines ({:.0f} MB), {} runs each, alternating; medians\n"
@@ -224,9 +279,14 @@ int main() {
     fmt::print("  before the first build    {:>8.1f} MB\n",
                static_cast<double>(resident_before) / kMegabyte);
     fmt::print(
-        "  display model's output    {:>8.1f} MB  one std::string per line in a "
-        "std::vector<OutputLine>, all kept\n\n",
+        "  display model's output    {:>8.1f} MB  every line kept: text in blocks, 8 bytes of "
+        "index a line\n\n",
         static_cast<double>(figures->model_bytes) / kMegabyte);
+    fmt::print("Long line: one RUN printing {:.0f} MB without a newline, one build\n",
+               static_cast<double>(kLongLineBytes) / kMegabyte);
+    fmt::print("kelvo build                 {:>8.2f} s\n", long_line_figures->wall);
+    fmt::print("peak resident memory        {:>8.1f} MB  target <= {:.1f} MB\n\n",
+               long_line_peak / kMegabyte, kLongLineMemoryTarget / kMegabyte);
 
     kelvo::bench::print_figure("output flood, kelvo build / the same steps by hand (wall)",
                                fmt::format("{:.2f}", figures->ratio),
@@ -237,5 +297,11 @@ int main() {
                                            static_cast<double>(kOutputBytes) / kMegabyte),
                                fmt::format("<= {:.1f} MB", kMemoryTarget / kMegabyte),
                                peak <= kMemoryTarget);
+    kelvo::bench::print_figure(
+        "long line, peak resident memory",
+        fmt::format("{:.1f} MB for one line of {:.0f} MB without a newline",
+                    long_line_peak / kMegabyte, static_cast<double>(kLongLineBytes) / kMegabyte),
+        fmt::format("<= {:.1f} MB", kLongLineMemoryTarget / kMegabyte),
+        long_line_peak <= kLongLineMemoryTarget);
     return 0;
 }

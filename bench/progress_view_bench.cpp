@@ -40,7 +40,6 @@ BuildProgress& model_with_output(std::size_t lines) {
         progress.apply_event(
             kelvo::builder::InstructionComplete{.stage = 0, .index = i, .cached = false});
     }
-    progress.output.reserve(lines);
     for (std::size_t i = 0; i < lines; ++i) {
         progress.apply_event(kelvo::builder::Output{
             .line = "npm http fetch GET 200 https://registry.example/pkg-" + std::to_string(i),

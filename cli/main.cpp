@@ -22,6 +22,7 @@
 #include "leave_signals.hpp"
 #include "logging_setup.hpp"
 #include "no_color.hpp"
+#include "resize_signal.hpp"
 #include "terminal_session.hpp"
 #include "termui/event_reader.hpp"
 #include "termui/terminal.hpp"
@@ -116,6 +117,7 @@ int run(int argc, char** argv) {
     }
     cli::install_emergency_restore();
     cli::install_leave_signals(leave_signal_grace);
+    cli::install_resize_signal();
     platform::TaskRunner tasks;
     // Under way while the terminal is taken over; the menu shows the answer when it is in.
     auto buildah_check = cli::start_buildah_check(tasks);

@@ -36,6 +36,13 @@ std::uint64_t peak_resident_bytes() {
     return 0;
 }
 
+bool reset_peak_resident() {
+    std::ofstream clear_refs("/proc/self/clear_refs");
+    clear_refs << "5";
+    clear_refs.flush();
+    return static_cast<bool>(clear_refs);
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) {
         return 0;

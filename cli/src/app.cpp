@@ -23,27 +23,40 @@ App::App(std::filesystem::path context, BuildStarter start_build)
 
 std::expected<void, ShellError> App::run(termui::Terminal& terminal, const EventSource& events) {
     for (;;) {
-        take_background_events();
-        const auto drawn =
-            terminal.draw([this](termui::Buffer& buffer) { render(buffer.area(), buffer); });
-        if (!drawn) {
-            return std::unexpected(ShellError::from("cannot draw on the terminal", drawn.error()));
+        if (take_background_events()) {
+            redraw_.changed();
+        }
+        const auto size = terminal.size();
+        if (!size) {
+            return std::unexpected(ShellError::from("cannot draw on the terminal", size.error()));
+        }
+        if (const auto clock = clock_shown(builder::tui::Clock::now()); redraw_.due(*size, clock)) {
+            const auto drawn =
+                terminal.draw([this](termui::Buffer& buffer) { render(buffer.area(), buffer); });
+            if (!drawn) {
+                return std::unexpected(
+                    ShellError::from("cannot draw on the terminal", drawn.error()));
+            }
+            const termui::Rect& area = terminal.area();
+            redraw_.drawn(termui::Size{area.width, area.height}, clock);
         }
         if (should_quit_) {
             return {};
         }
-        const auto event = events(input_wait);
+        const auto event = events(background_pending() ? input_wait : idle_wait);
         if (!event) {
             return std::unexpected(ShellError::from("cannot read terminal input", event.error()));
         }
         if (*event && !should_quit_) {
             handle_event(**event);
+            redraw_.changed();
         }
     }
 }
 
 void App::quit() {
     should_quit_ = true;
+    redraw_.changed();
     if (auto* wizard = std::get_if<BuildWizard>(&view_)) {
         wizard->cancel_build();
     }
@@ -91,20 +104,40 @@ void App::render(const termui::Rect& area, termui::Buffer& buffer) const {
     }
 }
 
-void App::take_background_events() {
+bool App::take_background_events() {
+    bool arrived = false;
     if (auto* wizard = std::get_if<BuildWizard>(&view_)) {
-        wizard->intake_events();
+        arrived = wizard->intake_events();
     }
     if (buildah_check_) {
         if (auto status = buildah_check_->try_recv()) {
             buildah_ = std::move(*status);
             buildah_check_.reset();
+            arrived = true;
             platform::log::debug(log_target, "buildah status: {}", buildah_.text);
+        } else if (status.error() == platform::RecvError::Disconnected) {
+            buildah_check_.reset();
         }
     }
     if (auto* menu = std::get_if<MainMenu>(&view_)) {
         menu->buildah = buildah_;
     }
+    return arrived;
+}
+
+bool App::background_pending() const {
+    const auto* wizard = std::get_if<BuildWizard>(&view_);
+    return buildah_check_ ||
+           (wizard != nullptr && wizard->step == BuildStep::Build && wizard->events);
+}
+
+Redraw::ClockShown App::clock_shown(builder::tui::Clock::time_point now) const {
+    const auto* wizard = std::get_if<BuildWizard>(&view_);
+    if (show_help_ || wizard == nullptr || wizard->step != BuildStep::Build || !wizard->progress ||
+        !wizard->progress->started || wizard->progress->complete) {
+        return std::nullopt;
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(wizard->progress->elapsed(now));
 }
 
 void App::follow_buildah_check(platform::Receiver<BuildahStatus> check) {

@@ -1,4 +1,5 @@
-// The loop: a frame before every wait for input, one event at a time, errors end it.
+// The loop: a frame before the first wait and after whatever changed, one event at a time,
+// errors end it.
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ class AppLoop : public ::testing::Test {
     App app_{"ctx", [](BuildSettings, builder::EventSender) { return std::stop_source(); }};
 };
 
-TEST_F(AppLoop, DrawsAFrameBeforeEveryWaitAndStopsRightAfterQuit) {
+TEST_F(AppLoop, DrawsBeforeTheFirstWaitAndAfterAKeyAndStopsRightAfterQuit) {
     auto terminal = terminal_with_size(termui::Size{80, 24});
     ScriptedInput input(output_, {std::nullopt, KeyEvent::key(KeyCode::Down), std::nullopt,
                                   KeyEvent::character(U'q')});
@@ -61,11 +62,58 @@ TEST_F(AppLoop, DrawsAFrameBeforeEveryWaitAndStopsRightAfterQuit) {
     ASSERT_TRUE(app_.run(terminal, input.source()));
 
     EXPECT_TRUE(input.script.empty());
-    EXPECT_EQ(input.waits, std::vector<milliseconds>(4, milliseconds{50}));
+    EXPECT_EQ(input.waits, std::vector<milliseconds>(4, App::idle_wait));
     EXPECT_GT(input.drawn_before_wait.front(), 0u);
     EXPECT_NE(output_.find("Build Image"), std::string::npos);
     // The move to the second entry reached the screen before the last wait.
     EXPECT_GT(input.drawn_before_wait[2], input.drawn_before_wait[1]);
+}
+
+// The loop reads the size once a turn to see a resize, and once more for each frame it draws.
+TEST_F(AppLoop, DrawsOnlyAfterInputOrANewSize) {
+    termui::Size size{80, 24};
+    int size_reads = 0;
+    termui::Terminal terminal(termui::string_output(output_), [&]() {
+        ++size_reads;
+        return std::expected<termui::Size, std::error_code>(size);
+    });
+    std::deque<Polled> script{std::nullopt, std::nullopt, std::nullopt,
+                              KeyEvent::key(KeyCode::Down), KeyEvent::character(U'q')};
+    std::vector<int> frames_before_wait;
+    const auto result = app_.run(terminal, [&](milliseconds) -> Polled {
+        const int turns = static_cast<int>(frames_before_wait.size()) + 1;
+        frames_before_wait.push_back(size_reads - turns);
+        if (frames_before_wait.size() == 3) {
+            size = termui::Size{100, 30};
+        }
+        Polled next = std::move(script.front());
+        script.pop_front();
+        return next;
+    });
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(frames_before_wait, (std::vector<int>{1, 1, 1, 2, 3}));
+    // Quitting drew the last frame.
+    EXPECT_EQ(size_reads, 6 + 4);
+}
+
+// Background work reports only when the loop looks, so it looks often while some may come.
+TEST_F(AppLoop, WaitsBrieflyOnlyWhileBackgroundWorkMayReport) {
+    auto terminal = terminal_with_size(termui::Size{80, 24});
+    auto [sender, receiver] = platform::make_channel<BuildahStatus>();
+    app_.follow_buildah_check(std::move(receiver));
+    std::vector<milliseconds> waits;
+    const auto result = app_.run(terminal, [&](milliseconds timeout) -> Polled {
+        waits.push_back(timeout);
+        if (waits.size() == 1) {
+            sender.send(BuildahStatus{.state = BuildahStatus::State::Found, .text = "buildah"});
+            return std::nullopt;
+        }
+        return KeyEvent::character(U'q');
+    });
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(waits, (std::vector<milliseconds>{App::input_wait, App::idle_wait}));
 }
 
 // As a signal does: the quit comes from outside while the loop waits for input.

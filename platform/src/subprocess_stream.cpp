@@ -6,6 +6,7 @@
 #include <kelvo/platform/subprocess.hpp>
 #include <random>
 #include <span>
+#include <string>
 
 #include "child_exit.hpp"
 #include "group_stop.hpp"
@@ -60,6 +61,10 @@ std::size_t pick(std::size_t count) {
 
 }  // namespace
 
+std::string cut_line_marker(std::uint64_t left_out) {
+    return " [\u2026 " + std::to_string(left_out) + " bytes left out]";
+}
+
 std::expected<int, SystemError> Subprocess::stream(const LineHandlers& handlers,
                                                    std::stop_token stop) && {
     auto group = GroupStop::watch(pid_, std::move(stop));
@@ -67,8 +72,8 @@ std::expected<int, SystemError> Subprocess::stream(const LineHandlers& handlers,
         kill_and_reap();
         return std::unexpected(group.error());
     }
-    std::array<Source, 2> sources{Source{OutputStream::Stdout, std::move(out_), {}},
-                                  Source{OutputStream::Stderr, std::move(err_), {}}};
+    std::array<Source, 2> sources{Source{OutputStream::Stdout, std::move(out_), LineSplitter()},
+                                  Source{OutputStream::Stderr, std::move(err_), LineSplitter()}};
     // Without a pidfd (kernels before 5.3) the exit is noticed once both pipes have closed.
     const UniqueFd exit_fd(open_pidfd(pid_));
     for (;;) {

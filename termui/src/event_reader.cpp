@@ -50,7 +50,7 @@ std::expected<std::optional<Event>, std::error_code> EventReader::poll_event(
         const int count = ::poll(&ready, 1, static_cast<int>(wait.count()));
         if (count < 0) {
             if (errno == EINTR) {
-                continue;
+                return decoder_.next(Clock::now());
             }
             return std::unexpected(last_error());
         }

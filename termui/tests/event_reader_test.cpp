@@ -1,9 +1,13 @@
 #include "termui/event_reader.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 #include "event_print.hpp"
 
@@ -72,6 +76,28 @@ TEST(EventReader, ClosedDescriptorIsAnError) {
     ::close(fds[1]);
     EventReader reader(fds[0]);
     EXPECT_EQ(reader.poll_event(0ms).error(), std::errc::bad_file_descriptor);
+}
+
+// The loop waits long while idle and counts on a resize signal to cut the wait short. The
+// signal is sent until the wait ends: one sent before the wait began would not end it.
+TEST_F(EventReaderTest, ACaughtSignalEndsTheWaitWithoutAnEvent) {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+    const pthread_t waiting = ::pthread_self();
+    std::atomic<bool> waited{false};
+    std::thread signaller([&] {
+        while (!waited) {
+            ::pthread_kill(waiting, SIGUSR1);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    EXPECT_EQ(poll(24h), std::nullopt);
+    waited = true;
+    signaller.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace

@@ -45,6 +45,19 @@ Result<platform::Subprocess> spawn(const BuildahExecutor& executor, const Builda
     return std::move(*process);
 }
 
+// Drops whole lines from the front of `text` until at most `most` bytes are left, or only its
+// last line.
+void keep_tail(std::string& text, std::size_t most) {
+    if (text.size() <= most) {
+        return;
+    }
+    std::size_t from = text.find('\n', text.size() - most - 1) + 1;
+    if (from >= text.size()) {
+        from = text.rfind('\n', text.size() - 2) + 1;
+    }
+    text.erase(0, from);
+}
+
 }  // namespace
 
 Result<CommandOutput> BuildahExecutor::execute(const BuildahCommand& command) const {
@@ -91,8 +104,8 @@ Result<CommandOutput> BuildahExecutor::execute_checked(const BuildahCommand& com
     return output;
 }
 
-Result<CommandOutput> BuildahExecutor::execute_streaming(const BuildahCommand& command,
-                                                         OptionalEventSender& events) const {
+Result<StreamedOutput> BuildahExecutor::execute_streaming(const BuildahCommand& command,
+                                                          OptionalEventSender& events) const {
     const log::Span span(log::Level::Info, kLogTarget, "execute_streaming",
                          {{"command", command.to_command_string()}});
     log::debug(kLogTarget, "Executing buildah command with streaming output");
@@ -103,15 +116,20 @@ Result<CommandOutput> BuildahExecutor::execute_streaming(const BuildahCommand& c
     if (!process) {
         return std::unexpected(std::move(process.error()));
     }
-    CommandOutput output;
+    StreamedOutput output;
     const platform::LineHandlers handlers{
         .on_line =
             [&](platform::OutputStream stream, std::string_view bytes) {
                 const bool is_stderr = stream == platform::OutputStream::Stderr;
                 std::string line = platform::to_utf8_lossy(bytes);
-                std::string& text = is_stderr ? output.stderr_text : output.stdout_text;
-                text += line;
-                text += '\n';
+                if (is_stderr) {
+                    output.stderr_text += line;
+                    output.stderr_text += '\n';
+                    // Trimmed now and then rather than per line, so each byte moves once.
+                    if (output.stderr_text.size() > 2 * stderr_tail_bytes) {
+                        keep_tail(output.stderr_text, stderr_tail_bytes);
+                    }
+                }
                 send_event(events, Output{.line = std::move(line), .is_stderr = is_stderr});
             },
         .on_read_error =
@@ -129,6 +147,7 @@ Result<CommandOutput> BuildahExecutor::execute_streaming(const BuildahCommand& c
         log::debug(kLogTarget, "Buildah command stopped");
         return std::unexpected(BuildError::Cancelled{});
     }
+    keep_tail(output.stderr_text, stderr_tail_bytes);
     output.exit_code = *exit_code;
     return output;
 }

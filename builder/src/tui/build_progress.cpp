@@ -121,7 +121,7 @@ void BuildProgress::apply_event(BuildEvent event, Clock::time_point now) {
                     current_instruction = e.index;
                 }
             } else if constexpr (std::is_same_v<E, Output>) {
-                output.push_back(OutputLine{.text = std::move(e.line), .is_stderr = e.is_stderr});
+                output.push_back(e.line, e.is_stderr);
             } else if constexpr (std::is_same_v<E, InstructionComplete>) {
                 if (e.stage < stages.size() && e.index < stages[e.stage].instructions.size()) {
                     InstructionProgress& instruction = stages[e.stage].instructions[e.index];

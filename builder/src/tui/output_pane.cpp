@@ -12,7 +12,7 @@ using termui::Color;
 using termui::Modifier;
 using termui::Style;
 
-void output_pane(std::span<const OutputLine> lines, std::size_t first_line, termui::Rect area,
+void output_pane(const OutputLines& lines, std::size_t first_line, termui::Rect area,
                  termui::Buffer& buffer) {
     if (area.height == 0) {
         return;
@@ -28,7 +28,8 @@ void output_pane(std::span<const OutputLine> lines, std::size_t first_line, term
     const std::size_t end = std::min(count, first + rows);
     auto y = area.y;
     // Only the lines in view are read, so a frame costs the same however long the output.
-    for (const auto& line : lines.subspan(first, end - first)) {
+    for (std::size_t index = first; index < end; ++index) {
+        const OutputLine line = lines[index];
         const Style style{.fg = line.is_stderr ? Color::Yellow : Color::White};
         write_shortened(buffer, area, area.x, y++, termui::as_terminal_shows(line.text), area.width,
                         style);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <kelvo/platform/subprocess.hpp>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -24,6 +25,11 @@ void PrintTo(const CommandOutput& output, std::ostream* os) {
         << testing::PrintToString(output.stderr_text) << ", exit " << output.exit_code << "}";
 }
 
+void PrintTo(const StreamedOutput& output, std::ostream* os) {
+    *os << "{stderr " << testing::PrintToString(output.stderr_text) << ", exit " << output.exit_code
+        << "}";
+}
+
 namespace {
 
 // /bin/sh stands in for buildah: the command's arguments become `sh -c script`.
@@ -34,7 +40,7 @@ BuildahCommand script(std::string text) {
 }
 
 struct Streamed {
-    CommandOutput output;
+    StreamedOutput output;
     std::vector<Output> events;
 };
 
@@ -43,7 +49,7 @@ Streamed stream(const BuildahExecutor& executor, const BuildahCommand& command) 
     OptionalEventSender events(std::move(sender));
     auto output = executor.execute_streaming(command, events);
     EXPECT_TRUE(output) << output.error().message();
-    Streamed result{.output = output.value_or(CommandOutput{}), .events = {}};
+    Streamed result{.output = output.value_or(StreamedOutput{}), .events = {}};
     while (auto event = receiver.try_recv()) {
         result.events.push_back(std::get<Output>(*event));
     }
@@ -83,7 +89,7 @@ TEST(Execute, AddsTheCommandEnvironmentToOurs) {
 TEST(Execute, EveryChildReadsFromDevNull) {
     const BuildahCommand command = script("readlink /proc/self/fd/0");
     EXPECT_EQ(kShell.execute(command)->stdout_text, "/dev/null\n");
-    EXPECT_EQ(stream(kShell, command).output.stdout_text, "/dev/null\n");
+    EXPECT_EQ(stream(kShell, command).events, std::vector<Output>{out("/dev/null")});
 }
 
 TEST(Execute, StorageOptionsComeBeforeTheSubcommand) {
@@ -100,7 +106,8 @@ TEST(Execute, StorageOptionsComeBeforeTheSubcommand) {
               "--storage-driver|vfs|--root|/var/lib/r oot|--runroot|/run/rr|from|alpine|");
 
     const BuildahExecutor only_root{.buildah_path = program, .root = "/r"};
-    EXPECT_EQ(stream(only_root, BuildahCommand::rm("c1")).output.stdout_text, "--root|/r|rm|c1|\n");
+    EXPECT_EQ(stream(only_root, BuildahCommand::rm("c1")).events,
+              std::vector<Output>{out("--root|/r|rm|c1|")});
 }
 
 TEST(ExecuteChecked, TurnsANonZeroExitIntoBuildahExecution) {
@@ -208,19 +215,17 @@ struct StreamCase {
     const char* name;
     std::string script;
     std::vector<Output> events;
-    std::string stdout_text;
     std::string stderr_text;
     int exit_code = 0;
 };
 
 class Streaming : public testing::TestWithParam<StreamCase> {};
 
-TEST_P(Streaming, SendsEveryLineAndCollectsIt) {
+TEST_P(Streaming, SendsEveryLineAndKeepsStandardError) {
     const Streamed result = stream(kShell, script(GetParam().script));
     EXPECT_EQ(result.events, GetParam().events);
-    EXPECT_EQ(result.output, (CommandOutput{.stdout_text = GetParam().stdout_text,
-                                            .stderr_text = GetParam().stderr_text,
-                                            .exit_code = GetParam().exit_code}));
+    EXPECT_EQ(result.output, (StreamedOutput{.stderr_text = GetParam().stderr_text,
+                                             .exit_code = GetParam().exit_code}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,25 +236,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "echo o1; sleep 0.2; echo e1 >&2; sleep 0.2; echo o2; sleep 0.2; echo e2 >&2; "
                    "exit 7",
                    {out("o1"), err("e1"), out("o2"), err("e2")},
-                   "o1\no2\n",
                    "e1\ne2\n",
                    7},
-        StreamCase{
-            "LastLineWithoutNewline", "printf 'a\\nb' >&2", {err("a"), err("b")}, "", "a\nb\n"},
+        StreamCase{"LastLineWithoutNewline", "printf 'a\\nb' >&2", {err("a"), err("b")}, "a\nb\n"},
         StreamCase{"CarriageReturnsBeforeNewlinesDropped",
                    "printf 'a\\r\\nb\\rc\\r\\n\\r\\n'",
                    {out("a"), out("b\rc"), out("")},
-                   "a\nb\rc\n\n",
                    ""},
         StreamCase{"InvalidBytesReplaced",
                    "printf 'x\\377y\\n' >&2",
                    {err("x\xEF\xBF\xBDy")},
-                   "",
                    "x\xEF\xBF\xBDy\n"},
-        StreamCase{"Silent", "exit 0", {}, "", ""}),
+        StreamCase{"ALineWithoutEndComesCut",
+                   "head -c 70000 /dev/zero | tr '\\0' x",
+                   {out(std::string(platform::max_line_bytes, 'x') + " [… 4464 bytes left out]")},
+                   ""},
+        StreamCase{"Silent", "exit 0", {}, ""}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Streaming, DeliversManyQuickLinesInOrderPerStream) {
+// Standard output is never collected and standard error only as far as a failure message
+// needs it: a flood of output costs no memory here.
+TEST(Streaming, DeliversManyQuickLinesInOrderAndKeepsOnlyTheEndOfStandardError) {
     constexpr int kLines = 100'000;
     const Streamed result = stream(kShell, script("seq 1 100000; seq 1 100000 >&2; seq 1 100000"));
     std::vector<std::string> stdout_lines;
@@ -259,24 +266,35 @@ TEST(Streaming, DeliversManyQuickLinesInOrderPerStream) {
     }
     ASSERT_EQ(stdout_lines.size(), 2U * kLines);
     ASSERT_EQ(stderr_lines.size(), static_cast<std::size_t>(kLines));
-    std::string expected_text;
+    std::string tail;
     for (int i = 0; i < 2 * kLines; ++i) {
         const std::string number = std::to_string(i % kLines + 1);
         ASSERT_EQ(stdout_lines[static_cast<std::size_t>(i)], number);
         if (i < kLines) {
             ASSERT_EQ(stderr_lines[static_cast<std::size_t>(i)], number);
-            expected_text += number + "\n";
         }
     }
-    EXPECT_EQ(result.output.stderr_text, expected_text);
-    EXPECT_EQ(result.output.stdout_text, expected_text + expected_text);
+    // The whole lines at the end that fit.
+    for (int n = kLines; tail.size() + std::to_string(n).size() + 1 <= stderr_tail_bytes; --n) {
+        tail.insert(0, std::to_string(n) + "\n");
+    }
+    EXPECT_EQ(result.output.stderr_text, tail);
 }
 
-TEST(Streaming, WithoutASenderOnlyCollects) {
+TEST(Streaming, KeepsTheLastStandardErrorLineEvenWhenItIsLongerThanTheTail) {
+    OptionalEventSender none;
+    auto output = kShell.execute_streaming(
+        script("echo first >&2; head -c 70000 /dev/zero | tr '\\0' e >&2"), none);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->stderr_text,
+              std::string(platform::max_line_bytes, 'e') + " [… 4464 bytes left out]\n");
+}
+
+TEST(Streaming, WithoutASenderOnlyKeepsStandardError) {
     OptionalEventSender none;
     auto output = kShell.execute_streaming(script("echo a; echo b >&2"), none);
     ASSERT_TRUE(output);
-    EXPECT_EQ(*output, (CommandOutput{.stdout_text = "a\n", .stderr_text = "b\n", .exit_code = 0}));
+    EXPECT_EQ(*output, (StreamedOutput{.stderr_text = "b\n", .exit_code = 0}));
 }
 
 }  // namespace

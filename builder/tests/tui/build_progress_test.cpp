@@ -130,7 +130,8 @@ TEST(BuildProgressApplyEvent, MirrorsEachEventKind) {
 TEST(BuildProgressApplyEvent, StoresOutputLinesAsTheyArrive) {
     const auto progress = after({Output{.line = "out", .is_stderr = false},
                                  Output{.line = "err \x1b[2J", .is_stderr = true}});
-    EXPECT_EQ(progress.output, (std::vector<OutputLine>{{"out", false}, {"err \x1b[2J", true}}));
+    EXPECT_EQ(progress.output.last(2),
+              (std::vector<OutputLine>{{"out", false}, {"err \x1b[2J", true}}));
 }
 
 TEST(BuildProgressApplyEvent, TimesEachStepAndTheBuildFromWhenTheirEventsArrive) {

@@ -16,7 +16,7 @@ using termui::Rect;
 
 // Drawn into a buffer one column and one row larger than the area, so a write outside the
 // area shows.
-Buffer draw(const std::vector<OutputLine>& lines, std::size_t scroll, std::uint16_t width,
+Buffer draw(const OutputLines& lines, std::size_t scroll, std::uint16_t width,
             std::uint16_t height) {
     Buffer buffer(
         Rect{0, 0, static_cast<std::uint16_t>(width + 1), static_cast<std::uint16_t>(height + 1)});
@@ -31,11 +31,17 @@ std::vector<std::string> padded_rows(std::vector<std::string> rows, std::size_t 
     return rows;
 }
 
-std::vector<OutputLine> numbered(std::size_t count) {
-    std::vector<OutputLine> lines;
+OutputLines numbered(std::size_t count) {
+    OutputLines lines;
     for (std::size_t i = 1; i <= count; ++i) {
-        lines.push_back({"L" + std::to_string(i), i % 2 == 0});
+        lines.push_back("L" + std::to_string(i), i % 2 == 0);
     }
+    return lines;
+}
+
+OutputLines one(std::string_view line) {
+    OutputLines lines;
+    lines.push_back(line, false);
     return lines;
 }
 
@@ -106,7 +112,7 @@ TEST(OutputPane, CutsLongLinesWithoutSplittingACharacter) {
         {12, " 10%\r 55%\r100% done", "100% done"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rows_text(draw({{c.line, false}}, 0, c.width, 1)),
+        EXPECT_EQ(rows_text(draw(one(c.line), 0, c.width, 1)),
                   padded_rows({c.row, ""}, c.width + 1u))
             << c.width << " columns, " << c.line;
     }

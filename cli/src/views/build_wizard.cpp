@@ -273,8 +273,8 @@ void BuildWizard::save_output() {
             "kelvo-build-{:%Y%m%d-%H%M%S}.log",
             fmt::localtime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())));
     std::ofstream out(file, std::ios::out | std::ios::trunc);
-    for (const auto& line : progress->output) {
-        out << line.text << '\n';
+    for (std::size_t index = 0; index < progress->output.size(); ++index) {
+        out << progress->output[index].text << '\n';
     }
     if (error) {
         out << "Build failed: " << *error << '\n';
@@ -433,7 +433,8 @@ void BuildWizard::commit_input() {
     input.clear();
 }
 
-void BuildWizard::intake_events(builder::tui::Clock::time_point now) {
+bool BuildWizard::intake_events(builder::tui::Clock::time_point now) {
+    bool arrived = false;
     while (step == BuildStep::Build && events && progress) {
         auto received = events->try_recv();
         if (!received) {
@@ -442,9 +443,11 @@ void BuildWizard::intake_events(builder::tui::Clock::time_point now) {
                 progress->mark_lost(now);
                 error = progress->error;
                 step = BuildStep::Done;
+                return true;
             }
-            return;
+            return arrived;
         }
+        arrived = true;
         std::visit(
             [this](const auto& event) {
                 using E = std::decay_t<decltype(event)>;
@@ -461,6 +464,7 @@ void BuildWizard::intake_events(builder::tui::Clock::time_point now) {
             *received);
         progress->apply_event(std::move(*received), now);
     }
+    return arrived;
 }
 
 }  // namespace kelvo::cli

@@ -60,7 +60,8 @@ class BuildWizard {
     // While a build is followed: applies every event already waiting, in order, without
     // blocking. Stops after the event that ends the build; events behind it are never read.
     // A channel whose sender is gone ends the build as lost. Events count as arriving at `now`.
-    void intake_events(builder::tui::Clock::time_point now = builder::tui::Clock::now());
+    // True when anything arrived (an event, or the end of the channel).
+    bool intake_events(builder::tui::Clock::time_point now = builder::tui::Clock::now());
 
     // At the Source step: the template the directory listed suggests, when it has no build
     // file but a template's project files.

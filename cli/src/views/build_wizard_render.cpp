@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -159,15 +158,13 @@ std::vector<Line> error_lines(std::string_view error) {
 
 // The output lines of the instruction that was running when the build ended, at most `most`
 // of the last, both streams in the order they came.
-std::span<const builder::tui::OutputLine> failing_step_output(
+std::vector<builder::tui::OutputLine> failing_step_output(
     const builder::tui::BuildProgress& progress, std::size_t most) {
     const builder::tui::InstructionProgress* failing = progress.running_instruction();
-    if (failing == nullptr || failing->first_output >= progress.output.size()) {
+    if (failing == nullptr) {
         return {};
     }
-    std::span<const builder::tui::OutputLine> lines(progress.output);
-    lines = lines.subspan(failing->first_output);
-    return lines.subspan(lines.size() > most ? lines.size() - most : 0);
+    return progress.output.last(most, failing->first_output);
 }
 
 // Lines of the failing step's output the Done step shows at most.

@@ -21,7 +21,9 @@ class EventReader {
 
     // The next event, waiting at most `timeout` (0 to a day) for one; nothing when none
     // came in time.
-    // A lone ESC becomes Esc once it has waited its time, even within one call.
+    // A lone ESC becomes Esc once it has waited its time, even within one call. A signal
+    // caught meanwhile ends the wait early, with no event, so that the caller sees at once
+    // what the signal's handler changed (a new size, a request to end).
     std::expected<std::optional<Event>, std::error_code> poll_event(
         std::chrono::milliseconds timeout);
 

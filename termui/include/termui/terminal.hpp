@@ -33,6 +33,9 @@ class Terminal {
     // `render` must not resize the buffer.
     std::expected<void, std::error_code> draw(const std::function<void(Buffer&)>& render);
 
+    // The terminal's size now, as the next frame would read it.
+    [[nodiscard]] std::expected<Size, std::error_code> size() const { return size_(); }
+
     // The area of the last frame.
     [[nodiscard]] const Rect& area() const { return buffers_[current_].area(); }
 

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <kelvo/platform/system_error.hpp>
@@ -43,9 +45,17 @@ struct CollectedOutput {
     int exit_code = -1;  // -1 when a signal ended the process
 };
 
+// A streamed line longer than this is passed cut: its first bytes (never part of a UTF-8
+// character) and the marker of `cut_line_marker`. Only that much of a line is ever held, so a
+// child that writes without newlines cannot exhaust memory.
+inline constexpr std::size_t max_line_bytes = 64 * 1024;
+
+// What ends a cut line: " [… N bytes left out]".
+std::string cut_line_marker(std::uint64_t left_out);
+
 struct LineHandlers {
     // One line without its line end (LF, or CR LF); a last line without LF is passed too.
-    // Raw bytes: nothing guarantees UTF-8.
+    // Raw bytes: nothing guarantees UTF-8. Lines longer than max_line_bytes come cut.
     std::function<void(OutputStream, std::string_view line)> on_line{};
     // A pipe failed before the process exited; that stream is not read any further.
     // Failures while reading what remains after the exit end that stream silently.

@@ -2,6 +2,7 @@
 // Runs buildah commands as child processes: output captured, checked, or streamed line by
 // line as build events.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +20,18 @@ struct CommandOutput {
     std::string stderr_text;
     std::int32_t exit_code = 0;  // -1 when a signal ended the process
     bool operator==(const CommandOutput&) const = default;
+};
+
+// A streamed command's standard error keeps at most this much of its end for the failure
+// message; its output goes out as events only, however much there is.
+inline constexpr std::size_t stderr_tail_bytes = 64 * 1024;
+
+struct StreamedOutput {
+    // The last lines of standard error, each ended with '\n': as many whole lines as fit in
+    // stderr_tail_bytes, and at least the last one.
+    std::string stderr_text;
+    std::int32_t exit_code = 0;  // -1 when a signal ended the process
+    bool operator==(const StreamedOutput&) const = default;
 };
 
 // Every child runs in our working directory with our environment plus the command's `env`,
@@ -43,11 +56,12 @@ struct BuildahExecutor {
     // As `execute`, but a non-zero exit code fails with `BuildahExecution`.
     Result<CommandOutput> execute_checked(const BuildahCommand& command) const;
 
-    // As `execute`, and every line is also sent as an `Output` event as soon as it is read.
-    // Lines come in arrival order while the process runs; what is left after its exit follows,
-    // standard output first. The collected texts end every line with '\n'.
-    Result<CommandOutput> execute_streaming(const BuildahCommand& command,
-                                            OptionalEventSender& events) const;
+    // Sends every line as an `Output` event as soon as it is read, and keeps only the end of
+    // standard error. Lines come in arrival order while the process runs; what is left after
+    // its exit follows, standard output first. A line longer than platform::max_line_bytes
+    // comes cut, with a note of how much was left out.
+    Result<StreamedOutput> execute_streaming(const BuildahCommand& command,
+                                             OptionalEventSender& events) const;
 };
 
 }  // namespace kelvo::builder::buildah

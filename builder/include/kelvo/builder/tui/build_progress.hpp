@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelvo/builder/events.hpp"
+#include "kelvo/builder/tui/output_lines.hpp"
 
 namespace kelvo::builder::tui {
 
@@ -47,13 +48,6 @@ struct StageProgress {
     bool operator==(const StageProgress&) const = default;
 };
 
-struct OutputLine {
-    std::string text;
-    bool is_stderr = false;
-
-    bool operator==(const OutputLine&) const = default;
-};
-
 enum class ScrollMove { LineUp, LineDown, PageUp, PageDown, Top, Bottom };
 
 // Where a pane of output lines stands: following the tail, so new lines stay in view, or held
@@ -78,7 +72,7 @@ inline constexpr std::size_t max_placeholders = 4096;
 // Owned and changed by the display's thread only; the owner's scroll keys move `scroll`.
 struct BuildProgress {
     std::vector<StageProgress> stages;
-    std::vector<OutputLine> output;  // every line, as it arrived; never trimmed
+    OutputLines output;  // every line, as it arrived
     std::optional<std::string> error;
     std::optional<std::string> image_id;
     std::size_t current_stage = 0;

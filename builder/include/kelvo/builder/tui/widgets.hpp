@@ -33,7 +33,7 @@ void instruction_list(std::span<const InstructionProgress> instructions, std::si
 
 // The output lines from `first` on, one a row, the error stream in yellow; a " {percent}% "
 // marker on the bottom row when not all fit.
-void output_pane(std::span<const OutputLine> lines, std::size_t first, termui::Rect area,
+void output_pane(const OutputLines& lines, std::size_t first, termui::Rect area,
                  termui::Buffer& buffer);
 
 }  // namespace kelvo::builder::tui
