@@ -106,6 +106,7 @@ void BuildProgress::apply_event(BuildEvent event, Clock::time_point now) {
                     StageProgress& stage = stages[e.index];
                     stage.base_image = std::move(e.base_image);
                     stage.name = std::move(e.name);
+                    stage.started = true;
                     stage.complete = false;
                     current_stage = e.index;
                 }
@@ -118,7 +119,10 @@ void BuildProgress::apply_event(BuildEvent event, Clock::time_point now) {
                                             .started = now,
                                             .elapsed = std::nullopt,
                                             .first_output = output.size()};
-                    current_instruction = e.index;
+                    // Stages running at the same time: the list follows the shown one.
+                    if (e.stage == current_stage) {
+                        current_instruction = e.index;
+                    }
                 }
             } else if constexpr (std::is_same_v<E, Output>) {
                 output.push_back(e.line, e.is_stderr);
@@ -135,6 +139,9 @@ void BuildProgress::apply_event(BuildEvent event, Clock::time_point now) {
             } else if constexpr (std::is_same_v<E, StageComplete>) {
                 if (e.index < stages.size()) {
                     stages[e.index].complete = true;
+                    if (e.index == current_stage) {
+                        show_newest_running_stage();
+                    }
                 }
             } else if constexpr (std::is_same_v<E, BuildComplete>) {
                 complete = true;
@@ -148,6 +155,32 @@ void BuildProgress::apply_event(BuildEvent event, Clock::time_point now) {
             }
         },
         event);
+}
+
+void BuildProgress::show_newest_running_stage() {
+    for (std::size_t index = stages.size(); index-- > 0;) {
+        const StageProgress& stage = stages[index];
+        if (stage.started && !stage.complete) {
+            current_stage = index;
+            current_instruction = 0;
+            for (std::size_t i = 0; i < stage.instructions.size(); ++i) {
+                if (stage.instructions[i].status != InstructionStatus::Pending) {
+                    current_instruction = i;
+                }
+            }
+            return;
+        }
+    }
+}
+
+std::vector<std::size_t> BuildProgress::running_stages() const {
+    std::vector<std::size_t> running;
+    for (std::size_t index = 0; index < stages.size(); ++index) {
+        if (stages[index].started && !stages[index].complete) {
+            running.push_back(index);
+        }
+    }
+    return running;
 }
 
 void BuildProgress::mark_lost(Clock::time_point now) {

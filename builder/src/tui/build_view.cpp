@@ -1,6 +1,7 @@
 #include "kelvo/builder/tui/build_view.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <string>
@@ -8,6 +9,7 @@
 #include <termui/block.hpp>
 #include <termui/paragraph.hpp>
 #include <termui/text.hpp>
+#include <vector>
 
 #include "kelvo/builder/tui/widgets.hpp"
 #include "view_layout.hpp"
@@ -44,8 +46,19 @@ std::string stage_line(const BuildProgress& progress) {
     if (stage == nullptr) {
         return "Initializing...";
     }
-    return fmt::format("Stage {}/{}: {}({})", progress.current_stage + 1, progress.stages.size(),
-                       stage->name ? *stage->name + " " : "", stage->base_image);
+    std::string line =
+        fmt::format("Stage {}/{}: {}({})", progress.current_stage + 1, progress.stages.size(),
+                    stage->name ? *stage->name + " " : "", stage->base_image);
+    const std::vector<std::size_t> running = progress.running_stages();
+    if (running.size() > 1) {
+        std::vector<std::string> names;
+        for (const std::size_t index : running) {
+            const StageProgress& other = progress.stages[index];
+            names.push_back(other.name ? *other.name : std::to_string(index + 1));
+        }
+        line += fmt::format(" | running: {}", fmt::join(names, ", "));
+    }
+    return line;
 }
 
 std::size_t current_instruction_count(const BuildProgress& progress) {

@@ -31,9 +31,16 @@ BuildProgress after(const std::vector<BuildEvent>& events) {
     return progress;
 }
 
+// A stage that has started.
 StageProgress stage(std::string base_image, std::optional<std::string> name,
                     std::vector<InstructionProgress> instructions = {}, bool complete = false) {
-    return {std::move(base_image), std::move(name), std::move(instructions), complete};
+    return {std::move(base_image), std::move(name), std::move(instructions), true, complete};
+}
+
+// A stage the plan announced that has not started.
+StageProgress planned(std::string base_image, std::optional<std::string> name,
+                      std::vector<InstructionProgress> instructions) {
+    return {std::move(base_image), std::move(name), std::move(instructions), false, false};
 }
 
 const StageProgress kPlaceholder{};
@@ -88,7 +95,7 @@ TEST(BuildProgressApplyEvent, MirrorsEachEventKind) {
                                   {.name = {}, .base_image = "deps", .instructions = 1}}},
           StageStarted{.index = 0, .name = "deps", .base_image = "alpine"}, run},
          with_stages({stage("alpine", "deps", {{"Workdir(\"/app\")", Running}, {"", Pending}}),
-                      stage("deps", std::nullopt, {{"", Pending}})})},
+                      planned("deps", std::nullopt, {{"", Pending}})})},
         {"a start fills in its placeholder",
          {start0, InstructionStarted{.stage = 0, .index = 1, .instruction = {}, .text = "b"}, run},
          with_stages(
@@ -119,6 +126,16 @@ TEST(BuildProgressApplyEvent, MirrorsEachEventKind) {
                              .instruction = {},
                              .text = "x"}},
          with_stages({stage("alpine", std::nullopt)})},
+        {"stages at the same time: the list stays on the newest, then follows one still running",
+         {StageStarted{.index = 0, .name = "left", .base_image = "a"},
+          InstructionStarted{.stage = 0, .index = 0, .instruction = {}, .text = "l0"},
+          StageStarted{.index = 1, .name = "right", .base_image = "a"},
+          InstructionStarted{.stage = 0, .index = 1, .instruction = {}, .text = "l1"},
+          InstructionStarted{.stage = 1, .index = 0, .instruction = {}, .text = "r0"},
+          InstructionComplete{.stage = 1, .index = 0, .cached = false}, StageComplete{.index = 1}},
+         with_stages({stage("a", "left", {{"l0", Running}, {"l1", Running}}),
+                      stage("a", "right", {{"r0", Complete}}, true)},
+                     0, 1)},
         {"success", {BuildComplete{.image_id = "sha256:abc"}}, ended(std::nullopt, "sha256:abc")},
         {"failure", {BuildFailed{.error = "boom\n"}}, ended("boom\n", std::nullopt)},
     };

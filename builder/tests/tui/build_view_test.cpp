@@ -230,6 +230,13 @@ TEST(BuildView, NamesTheCurrentStage) {
         {{StageStarted{.index = 2, .name = "web", .base_image = "nginx"}},
          "Stage 3/3: web (nginx)",
          " Stage: web "},
+        {{BuildPlanned{.stages = {{.name = "left", .base_image = "a", .instructions = 1},
+                                  {.name = {}, .base_image = "b", .instructions = 1},
+                                  {.name = {}, .base_image = "c", .instructions = 1}}},
+          StageStarted{.index = 0, .name = "left", .base_image = "a"},
+          StageStarted{.index = 1, .name = {}, .base_image = "b"}},
+         "Stage 2/3: (b) | running: left, 2",
+         " Stage 2 "},
     };
     for (const auto& c : cases) {
         BuildProgress progress;

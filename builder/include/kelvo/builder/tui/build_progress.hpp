@@ -43,6 +43,7 @@ struct StageProgress {
     std::string base_image;
     std::optional<std::string> name;
     std::vector<InstructionProgress> instructions;
+    bool started = false;
     bool complete = false;
 
     bool operator==(const StageProgress&) const = default;
@@ -90,6 +91,14 @@ struct BuildProgress {
 
     // The event source has gone: a build that has not ended is shown as failed.
     void mark_lost(Clock::time_point now = Clock::now());
+
+    // The stages started and not complete, in file order: more than one when stages run at
+    // the same time.
+    [[nodiscard]] std::vector<std::size_t> running_stages() const;
+
+    // When the shown stage completes while others still run, the list follows the newest of
+    // them.
+    void show_newest_running_stage();
 
     // From the first event to the end of the build, or to `now` while it runs; zero before
     // any event.
