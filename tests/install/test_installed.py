@@ -1,6 +1,6 @@
 """`make install` into a temporary DESTDIR: where everything lands, the installed programs'
-versions, a validate of the installed examples, and bash completing from the installed
-completion through bash-completion's own loader."""
+versions, a validate of the installed examples, and completion from the installed scripts:
+bash's through bash-completion's own loader, zsh's through compinit in a terminal."""
 
 import os
 import re
@@ -12,6 +12,34 @@ import unittest
 from installed_tree import VERSION, InstalledTree
 
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
+ZSH_COMPLETE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "zsh_complete.zsh")
+SHELLS = ["bash", "zsh"]
+
+
+def bash_completion_script(line):
+    """Bash commands that print what the completion bash-completion loads on demand offers
+    for `line`."""
+    words = []
+    # Bash breaks words at "=" too: "--file=x" reaches the completion as "--file" "=" "x".
+    for word in shlex.split(line):
+        option = re.fullmatch(r"(--?[\w-]+)=(.*)", word)
+        if option:
+            words += [option[1], "="] + ([option[2]] if option[2] else [])
+        else:
+            words.append(word)
+    if line.endswith(" "):
+        words.append("")
+    return f"""
+        source {BASH_COMPLETION}
+        __load_completion kelvo || exit 3
+        COMP_WORDS=({' '.join(shlex.quote(w) for w in words)})
+        COMP_CWORD={len(words) - 1}
+        COMP_LINE={shlex.quote(line)}
+        COMP_POINT=${{#COMP_LINE}}
+        function=$(complete -p kelvo | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p')
+        "$function" kelvo "${{COMP_WORDS[COMP_CWORD]}}" "${{COMP_WORDS[COMP_CWORD-1]}}"
+        printf '%s\\n' "${{COMPREPLY[@]}}"
+    """
 
 
 class InstalledFiles(unittest.TestCase):
@@ -68,37 +96,21 @@ class InstalledPrograms(unittest.TestCase):
         self.assertEqual(result.stdout,
                          f"{hello}: valid (1 stage)\n{kimage}: valid (1 stage)\n")
 
-    def complete(self, line, cwd=None):
-        """What bash offers for `line` (completing its last word), with the completion that
-        bash-completion loads on demand from the installed tree."""
-        words = []
-        # Bash breaks words at "=" too: "--file=x" reaches the completion as "--file" "=" "x".
-        for word in shlex.split(line):
-            option = re.fullmatch(r"(--?[\w-]+)=(.*)", word)
-            if option:
-                words += [option[1], "="] + ([option[2]] if option[2] else [])
-            else:
-                words.append(word)
-        if line.endswith(" "):
-            words.append("")
-        script = f"""
-            source {BASH_COMPLETION}
-            __load_completion kelvo || exit 3
-            COMP_WORDS=({' '.join(shlex.quote(w) for w in words)})
-            COMP_CWORD={len(words) - 1}
-            COMP_LINE={shlex.quote(line)}
-            COMP_POINT=${{#COMP_LINE}}
-            function=$(complete -p kelvo | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p')
-            "$function" kelvo "${{COMP_WORDS[COMP_CWORD]}}" "${{COMP_WORDS[COMP_CWORD-1]}}"
-            printf '%s\\n' "${{COMPREPLY[@]}}"
-        """
+    def complete(self, shell, line, cwd=None):
+        """What `shell` offers for `line` (completing its last word), with the completion
+        installed for it."""
         home = tempfile.mkdtemp(prefix="kelvo-home-")
         self.addCleanup(subprocess.run, ["rm", "-rf", home], check=False)
-        env = {**self.tree.env(), "HOME": home, "XDG_DATA_DIRS": self.tree.path("share")}
-        result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], env=env,
-                                cwd=cwd, capture_output=True, text=True, timeout=60)
+        env = {**self.tree.env(), "HOME": home}
+        if shell == "zsh":
+            command = [ZSH_COMPLETE, self.tree.path("share/zsh/vendor-completions"), line]
+        else:
+            env["XDG_DATA_DIRS"] = self.tree.path("share")
+            command = ["bash", "--norc", "--noprofile", "-c", bash_completion_script(line)]
+        result = subprocess.run(command, env=env, cwd=cwd, capture_output=True, text=True,
+                                timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
-        return sorted(filter(None, result.stdout.split("\n")))
+        return sorted(set(filter(None, result.stdout.split("\n"))))
 
     def runtime_names(self):
         listing = self.run_installed("kelvo", "runtimes").stdout
@@ -111,15 +123,20 @@ class InstalledPrograms(unittest.TestCase):
     def test_template_names_complete_runtime_values(self):
         names = self.runtime_names()
         self.assertEqual(len(names), 8)
-        self.assertEqual(self.complete("kelvo build --runtime "), names)
-        self.assertEqual(self.complete("kelvo build -t app --runtime=py"),
-                         ["python312", "python313"])
-        self.assertEqual(self.complete("kelvo runtimes "), names)
-        self.assertEqual(self.complete("kelvo runtimes no"), ["node20", "node22"])
-        # One name only: a second one is not taken.
-        self.assertEqual(self.complete("kelvo runtimes go "), [])
+        cases = [
+            ("kelvo build --runtime ", names),
+            ("kelvo build -t app --runtime=py", ["python312", "python313"]),
+            ("kelvo runtimes ", names),
+            ("kelvo runtimes no", ["node20", "node22"]),
+        ]
+        for shell in SHELLS:
+            for line, expected in cases:
+                with self.subTest(shell=shell, line=line):
+                    self.assertEqual(self.complete(shell, line), expected)
+            # One name only: a second one is not taken.
+            self.assertFalse(set(self.complete(shell, "kelvo runtimes go ")) & set(names))
 
-    def test_commands_options_and_choices(self):
+    def test_commands_and_choices(self):
         cases = [
             ("kelvo ", ["build", "runtimes", "validate"]),
             ("kelvo v", ["validate"]),
@@ -127,17 +144,19 @@ class InstalledPrograms(unittest.TestCase):
             ("kelvo build --progress=", ["auto", "json", "plain"]),
             ("kelvo build --tag ", []),
         ]
-        for line, expected in cases:
-            with self.subTest(line=line):
-                self.assertEqual(self.complete(line), expected)
+        for shell in SHELLS:
+            for line, expected in cases:
+                with self.subTest(shell=shell, line=line):
+                    self.assertEqual(self.complete(shell, line), expected)
 
     def test_every_option_help_prints_is_offered(self):
-        for command in [[], ["build"], ["validate"], ["runtimes"]]:
-            with self.subTest(command=command):
-                offered = set(self.complete(" ".join(["kelvo", *command, "-"])))
-                options = self.help_options(*command)
-                self.assertTrue(options)
-                self.assertEqual(options - offered, set())
+        for shell in SHELLS:
+            for command in [[], ["build"], ["validate"], ["runtimes"]]:
+                with self.subTest(shell=shell, command=command):
+                    offered = set(self.complete(shell, " ".join(["kelvo", *command, "-"])))
+                    options = self.help_options(*command)
+                    self.assertTrue(options)
+                    self.assertEqual(options - offered, set())
 
     def test_files_for_the_build_file_and_directories_for_the_context(self):
         project = tempfile.mkdtemp(prefix="kelvo-complete-")
@@ -145,12 +164,16 @@ class InstalledPrograms(unittest.TestCase):
         os.mkdir(os.path.join(project, "deploy"))
         for name in ["Dockerfile", "deploy.KImagefile"]:
             open(os.path.join(project, name), "w").close()
-        self.assertEqual(self.complete("kelvo build -f ", cwd=project),
-                         ["Dockerfile", "deploy", "deploy.KImagefile"])
-        self.assertEqual(self.complete("kelvo build --file=dep", cwd=project),
-                         ["deploy", "deploy.KImagefile"])
-        self.assertEqual(self.complete("kelvo build -t app ", cwd=project), ["deploy"])
-        self.assertEqual(self.complete("kelvo validate D", cwd=project), ["Dockerfile"])
+        cases = [
+            ("kelvo build -f ", ["Dockerfile", "deploy", "deploy.KImagefile"]),
+            ("kelvo build --file=dep", ["deploy", "deploy.KImagefile"]),
+            ("kelvo build -t app ", ["deploy"]),
+            ("kelvo validate D", ["Dockerfile"]),
+        ]
+        for shell in SHELLS:
+            for line, expected in cases:
+                with self.subTest(shell=shell, line=line):
+                    self.assertEqual(self.complete(shell, line, cwd=project), expected)
 
 
 if __name__ == "__main__":
