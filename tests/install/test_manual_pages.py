@@ -1,6 +1,6 @@
 """The manual pages say what the programs do: every option `--help` prints is described,
-kimagefile(5) describes every key the reader accepts, and its examples are files kelvo
-accepts."""
+kimagefile(5) describes every key the reader accepts, and its examples (and the README's)
+are files kelvo accepts."""
 
 import os
 import re
@@ -88,6 +88,13 @@ class KImagefilePage(unittest.TestCase):
         for example in examples:
             with self.subTest(example=example.splitlines()[0]):
                 self.assertRegex(validate(example), r": valid \(\d+ stages?\)\n$")
+
+    def test_the_readme_example_is_a_valid_file(self):
+        with open(os.path.join(SOURCE_DIR, "README.md")) as f:
+            examples = re.findall(r"\n```yaml\n(.*?)```\n", f.read(), re.S)
+        self.assertTrue(examples)
+        for example in examples:
+            self.assertRegex(validate(example), r": valid \(\d+ stages?\)\n$")
 
     def test_the_shipped_example_is_shown_as_it_is(self):
         with open(os.path.join(SOURCE_DIR, "examples", "kimage", "KImagefile")) as f:
