@@ -5,10 +5,13 @@ FUZZ_BUILD_DIR ?= build-fuzz
 # How long `make fuzz` runs each fuzz target; `make fuzz-smoke` runs each for a minute.
 FUZZ_SECONDS ?= 1800
 JOBS ?= $(shell nproc)
+# Where `make install` puts kelvo; a DESTDIR given too is put in front of it, for staging.
+PREFIX ?= /usr/local
 # chroot isolation lets `buildah run` work inside containers without cgroup delegation.
 export BUILDAH_ISOLATION ?= chroot
 
-.PHONY: deps build run test test-unit test-asan fuzz-build fuzz fuzz-smoke bench clean
+.PHONY: deps build run test test-unit test-asan fuzz-build fuzz fuzz-smoke bench install package \
+	clean
 
 deps:
 	@scripts/install-deps
@@ -46,6 +49,14 @@ fuzz-smoke: fuzz-build
 # Builds with buildah (as root) and drives the program in tmux; ends with the headline figures.
 bench: build
 	@bench/run-benches $(BUILD_DIR)
+
+# The programs (without debug information), manual pages, completions and examples.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" --strip
+
+# The Debian package: $(BUILD_DIR)/kelvo_<version>_<architecture>.deb
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
