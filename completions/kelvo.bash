@@ -53,10 +53,10 @@ _kelvo() {
                     mapfile -t COMPREPLY < <(compgen -e -- "$cur")
                     return
                     ;;
-                -t | --tag | --target | --username) return ;;
+                -t | --tag | --target | --username | --jobs) return ;;
                 *)
                     if [[ $cur == -* ]]; then
-                        words=(-h --help -f --file -t --tag --build-arg --target --format
+                        words=(-h --help -f --file -t --tag --build-arg --target --jobs --format
                             --runtime --progress --push --username --password-stdin --authfile)
                     else
                         compopt -o filenames

@@ -190,8 +190,9 @@ class BuildWizard(E2ETest):
         shown = words(screen)
         self.assertRegex(shown, r"Build failed after \d+\.\ds")
         self.assertIn("Step: RUN echo kelvo-before-$((1+1)) && echo kelvo-error-$((2+3))", shown)
-        # Both streams of the step, in order, above the error.
-        self.assertRegex(shown, r"Output: kelvo-before-2 kelvo-error-5 .*exit code 3")
+        # Both streams of the step above the error; buildah relays the two streams on its own,
+        # so their lines may arrive in either order.
+        self.assertRegex(shown, r"Output: (?=.*kelvo-before-2)(?=.*kelvo-error-5).*exit code 3")
         self.assertIn("o: output | s: save | r: rebuild | Enter: new | q: menu", screen)
 
         s.send("o")
