@@ -108,7 +108,9 @@ void BuildProgress::apply_event(BuildEvent event, Clock::time_point now) {
                     stage.name = std::move(e.name);
                     stage.started = true;
                     stage.complete = false;
-                    current_stage = e.index;
+                    if (!stage_chosen) {
+                        current_stage = e.index;
+                    }
                 }
             } else if constexpr (std::is_same_v<E, InstructionStarted>) {
                 if (e.stage < stages.size() &&
@@ -139,7 +141,7 @@ void BuildProgress::apply_event(BuildEvent event, Clock::time_point now) {
             } else if constexpr (std::is_same_v<E, StageComplete>) {
                 if (e.index < stages.size()) {
                     stages[e.index].complete = true;
-                    if (e.index == current_stage) {
+                    if (e.index == current_stage && !stage_chosen) {
                         show_newest_running_stage();
                     }
                 }
@@ -169,6 +171,35 @@ void BuildProgress::show_newest_running_stage() {
                 }
             }
             return;
+        }
+    }
+}
+
+void BuildProgress::choose_stage(bool forward) {
+    const auto shows = [this](std::size_t index) {
+        current_stage = index;
+        stage_chosen = true;
+        current_instruction = 0;
+        const auto& instructions = stages[index].instructions;
+        for (std::size_t i = 0; i < instructions.size(); ++i) {
+            if (instructions[i].status != InstructionStatus::Pending) {
+                current_instruction = i;
+            }
+        }
+    };
+    if (forward) {
+        for (std::size_t index = current_stage + 1; index < stages.size(); ++index) {
+            if (stages[index].started) {
+                shows(index);
+                return;
+            }
+        }
+    } else {
+        for (std::size_t index = std::min(current_stage, stages.size()); index-- > 0;) {
+            if (stages[index].started) {
+                shows(index);
+                return;
+            }
         }
     }
 }

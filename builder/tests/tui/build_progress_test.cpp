@@ -245,5 +245,32 @@ TEST(BuildProgressMarkLost, EndsOnlyABuildThatHasNotEnded) {
     }
 }
 
+TEST(BuildProgressChooseStage, TheUserPicksTheShownStageAndKeepsIt) {
+    BuildProgress progress;
+    const std::vector<BuildEvent> events = {
+        StageStarted{.index = 0, .name = "left", .base_image = "a"},
+        InstructionStarted{.stage = 0, .index = 0, .instruction = {}, .text = "l0"},
+        InstructionStarted{.stage = 0, .index = 1, .instruction = {}, .text = "l1"},
+        StageStarted{.index = 1, .name = "right", .base_image = "a"},
+    };
+    for (const BuildEvent& event : events) {
+        progress.apply_event(event, kStart);
+    }
+    ASSERT_EQ(progress.current_stage, 1u);
+    progress.choose_stage(true);  // nothing after the newest
+    EXPECT_EQ(progress.current_stage, 1u);
+    EXPECT_FALSE(progress.stage_chosen);
+    progress.choose_stage(false);
+    EXPECT_EQ(progress.current_stage, 0u);
+    EXPECT_EQ(progress.current_instruction, 1u);
+    // A stage starting later, or the chosen one completing, leaves the choice alone.
+    progress.apply_event(StageStarted{.index = 2, .name = "last", .base_image = "a"}, kStart);
+    progress.apply_event(StageComplete{.index = 0}, kStart);
+    EXPECT_EQ(progress.current_stage, 0u);
+    progress.choose_stage(true);
+    EXPECT_EQ(progress.current_stage, 1u);
+    EXPECT_EQ(progress.current_instruction, 0u);
+}
+
 }  // namespace
 }  // namespace kelvo::builder::tui

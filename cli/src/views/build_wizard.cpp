@@ -162,6 +162,10 @@ ViewAction BuildWizard::handle_build_key(const termui::KeyEvent& key) {
         cancel_build();
         return ViewAction::Stay;
     }
+    if ((is_char(key, U'[') || is_char(key, U']')) && progress) {
+        progress->choose_stage(is_char(key, U']'));
+        return ViewAction::Stay;
+    }
     scroll_output(key);
     return ViewAction::Stay;
 }

@@ -277,8 +277,14 @@ std::string key_hint(const BuildWizard& wizard, bool error_scrolls) {
         case BuildStep::Review:
             return "Enter: start build | p: push | Esc: back";
         case BuildStep::Build:
-            return wizard.cancelling() ? "Cancelling…"
-                                       : fmt::format("{} | q/Esc: cancel", kScrollKeys);
+            if (wizard.cancelling()) {
+                return "Cancelling…";
+            }
+            // Stages at the same time: the user picks the one the list shows.
+            return fmt::format("{}{} | q/Esc: cancel", kScrollKeys,
+                               wizard.progress && wizard.progress->running_stages().size() > 1
+                                   ? " | [/]: stage"
+                                   : "");
         case BuildStep::Done:
             if (wizard.showing_output) {
                 return fmt::format("{} | o/Esc: back", kScrollKeys);

@@ -78,6 +78,8 @@ struct BuildProgress {
     std::optional<std::string> image_id;
     std::size_t current_stage = 0;
     std::size_t current_instruction = 0;
+    // Set once the user picks the shown stage: a stage starting later no longer takes over.
+    bool stage_chosen = false;
     OutputScroll scroll;
     bool complete = false;
     // Set by the first event and by the end of the build.
@@ -99,6 +101,10 @@ struct BuildProgress {
     // When the shown stage completes while others still run, the list follows the newest of
     // them.
     void show_newest_running_stage();
+
+    // Shows the started stage before (`forward` false) or after the shown one, if any, and
+    // keeps it shown.
+    void choose_stage(bool forward);
 
     // From the first event to the end of the build, or to `now` while it runs; zero before
     // any event.
