@@ -17,6 +17,46 @@
 namespace kelvo::builder::dockerfile {
 namespace {
 
+template <typename Node>
+std::string keyword_of() {
+    if constexpr (std::is_same_v<Node, syntax::LabelNode>) {
+        return "LABEL";
+    } else if constexpr (std::is_same_v<Node, syntax::RunNode>) {
+        return "RUN";
+    } else if constexpr (std::is_same_v<Node, syntax::EntrypointNode>) {
+        return "ENTRYPOINT";
+    } else if constexpr (std::is_same_v<Node, syntax::CmdNode>) {
+        return "CMD";
+    } else if constexpr (std::is_same_v<Node, syntax::CopyNode>) {
+        return "COPY";
+    } else if constexpr (std::is_same_v<Node, syntax::AddNode>) {
+        return "ADD";
+    } else if constexpr (std::is_same_v<Node, syntax::EnvNode>) {
+        return "ENV";
+    } else {
+        static_assert(std::is_same_v<Node, syntax::OnbuildNode>);
+        return "ONBUILD";
+    }
+}
+
+// Only ARG may come before the first FROM: anything else has no stage to run in.
+template <typename Node>
+Result<void> before_first_stage(const Node& node) {
+    std::string word;
+    if constexpr (std::is_same_v<Node, syntax::GenericNode>) {
+        if (auto converted = convert_node(node); !converted) {
+            return std::unexpected(std::move(converted.error()));
+        }
+        word = syntax::ascii_upper(node.word);
+    } else {
+        word = keyword_of<Node>();
+    }
+    return std::unexpected(BuildError::DockerfileParse{
+        .line = 0,
+        .message = fmt::format("{} before the first FROM: only ARG may come before it", word),
+        .column = 0});
+}
+
 // Walks the nodes in order, filling one stage at a time.
 class StageCollector {
   public:
@@ -68,46 +108,6 @@ class StageCollector {
                               },
                           },
                           kind);
-    }
-
-    // Only ARG may come before the first FROM: anything else has no stage to run in.
-    template <typename Node>
-    static Result<void> before_first_stage(const Node& node) {
-        std::string word;
-        if constexpr (std::is_same_v<Node, syntax::GenericNode>) {
-            if (auto converted = convert_node(node); !converted) {
-                return std::unexpected(std::move(converted.error()));
-            }
-            word = syntax::ascii_upper(node.word);
-        } else {
-            word = keyword_of<Node>();
-        }
-        return std::unexpected(BuildError::DockerfileParse{
-            .line = 0,
-            .message = fmt::format("{} before the first FROM: only ARG may come before it", word),
-            .column = 0});
-    }
-
-    template <typename Node>
-    static std::string keyword_of() {
-        if constexpr (std::is_same_v<Node, syntax::LabelNode>) {
-            return "LABEL";
-        } else if constexpr (std::is_same_v<Node, syntax::RunNode>) {
-            return "RUN";
-        } else if constexpr (std::is_same_v<Node, syntax::EntrypointNode>) {
-            return "ENTRYPOINT";
-        } else if constexpr (std::is_same_v<Node, syntax::CmdNode>) {
-            return "CMD";
-        } else if constexpr (std::is_same_v<Node, syntax::CopyNode>) {
-            return "COPY";
-        } else if constexpr (std::is_same_v<Node, syntax::AddNode>) {
-            return "ADD";
-        } else if constexpr (std::is_same_v<Node, syntax::EnvNode>) {
-            return "ENV";
-        } else {
-            static_assert(std::is_same_v<Node, syntax::OnbuildNode>);
-            return "ONBUILD";
-        }
     }
 
     // The error with the line of the instruction it is about, where it has a place for one.
