@@ -36,3 +36,18 @@ class PrivateStorage:
                   file=sys.stderr)
         else:
             shutil.rmtree(self.directory, ignore_errors=True)
+
+
+def storage_with_base_image(base_image, env, source_dir, timeout):
+    """A private storage holding `base_image`, made offline; its variables go into `env`, which
+    the scenario's builds and the program under test then use."""
+    storage = PrivateStorage()
+    env.update(storage.env)
+    try:
+        subprocess.run([os.path.join(source_dir, "tests/support/make-base-image"), base_image],
+                       check=True, capture_output=True, env={**os.environ, **env},
+                       timeout=timeout)
+    except BaseException:
+        storage.remove(timeout)
+        raise
+    return storage

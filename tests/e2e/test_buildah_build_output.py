@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from buildah_storage import PrivateStorage
+from buildah_storage import storage_with_base_image
 from tmux_session import KELVO_CLI, SOURCE_DIR, E2ETest
 
 BUILD_TIMEOUT = 120.0
@@ -35,15 +35,7 @@ def peak_resident_mb(pid):
 class BuildOutput(E2ETest):
     @classmethod
     def setUpClass(cls):
-        cls.storage = PrivateStorage()
-        ENV.update(cls.storage.env)
-        try:
-            subprocess.run([os.path.join(SOURCE_DIR, "tests/support/make-base-image"),
-                            BASE_IMAGE], check=True, capture_output=True,
-                           env={**os.environ, **ENV}, timeout=BUILD_TIMEOUT)
-        except BaseException:
-            cls.tearDownClass()
-            raise
+        cls.storage = storage_with_base_image(BASE_IMAGE, ENV, SOURCE_DIR, BUILD_TIMEOUT)
 
     @classmethod
     def tearDownClass(cls):

@@ -33,7 +33,8 @@ std::vector<std::string> builder_lines(const std::vector<std::string>& lines,
 
 TEST(BuildLog, RecordsEveryMilestoneAndNeverTheCredentials) {
     test_support::BuildHarness harness;
-    harness.write("Dockerfile", "FROM alpine AS builder\nFROM scratch\nCOPY --from=builder /a /a\n");
+    harness.write("Dockerfile",
+                  "FROM alpine AS builder\nFROM scratch\nCOPY --from=builder /a /a\n");
     harness.fake().answer("commit *", 0, "cafe01\n");
     test_support::LogCapture log;
     const auto record = harness.build([](ImageBuilder b) {
