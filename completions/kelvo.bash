@@ -21,7 +21,7 @@ _kelvo() {
     local command= i
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            build | validate | runtimes)
+            build | validate | runtimes | cache)
                 command=${COMP_WORDS[i]}
                 break
                 ;;
@@ -34,7 +34,7 @@ _kelvo() {
             if [[ $cur == -* ]]; then
                 words=(-h --help -V --version)
             else
-                words=(build validate runtimes)
+                words=(build validate runtimes cache)
             fi
             ;;
         build)
@@ -57,7 +57,8 @@ _kelvo() {
                 *)
                     if [[ $cur == -* ]]; then
                         words=(-h --help -f --file -t --tag --build-arg --target --jobs --format
-                            --runtime --progress --push --username --password-stdin --authfile)
+                            --runtime --progress --no-cache --push --username --password-stdin
+                            --authfile)
                     else
                         compopt -o filenames
                         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
@@ -73,6 +74,16 @@ _kelvo() {
                 compopt -o filenames
                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
                 return
+            fi
+            ;;
+        cache)
+            if [[ $prev == --older-than ]]; then
+                return
+            elif [[ $cur == -* ]]; then
+                words=(-h --help)
+                [[ ${COMP_WORDS[*]:i+1} == *prune* ]] && words+=(--older-than)
+            elif ((COMP_CWORD == i + 1)); then
+                words=(prune)
             fi
             ;;
         runtimes)

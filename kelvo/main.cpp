@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "build_run.hpp"
+#include "cache_prune.hpp"
 #include "command_line.hpp"
 #include "runtimes_listing.hpp"
 #include "validate_files.hpp"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
                 return run_build(r);
             } else if constexpr (std::is_same_v<R, ValidateRequest>) {
                 return run_validate(r.files);
+            } else if constexpr (std::is_same_v<R, CachePruneRequest>) {
+                return run_cache_prune(r);
             } else {
                 static_assert(std::is_same_v<R, RuntimesRequest>);
                 std::fputs(

@@ -231,6 +231,16 @@ TEST_F(BuildWizardKeys, ReviewEscGoesBackWithEverythingKept) {
               R"(Configure field=3 input="" tags=[] args={} target=builder format=oci)");
 }
 
+TEST_F(BuildWizardKeys, ReviewCTurnsTheCacheOffForThatBuild) {
+    choose_dockerfile();
+    press(kEnter);
+    press(ch(U'c'));
+    EXPECT_FALSE(wizard_.cache);
+    press(kEnter);
+    ASSERT_EQ(started_.settings.size(), 1u);
+    EXPECT_FALSE(started_.settings[0].cache);
+}
+
 TEST_F(BuildWizardKeys, ReviewEnterStartsTheBuildWithCopiesOfTheSettings) {
     choose_dockerfile();
     press(kTab);

@@ -208,7 +208,7 @@ TEST_F(BuildWizardScreen, StepIndicatorDrawsOnlyWhatEndsInsideTheRow) {
 const std::string kSourceHint =
     "Enter: select | d: this directory | Backspace: parent dir | Esc: cancel";
 const std::string kConfigureHint = "Tab: next field | Enter: confirm | Esc: back";
-const std::string kReviewHint = "Enter: start build | p: push | Esc: back";
+const std::string kReviewHint = "Enter: start build | p: push | c: cache | Esc: back";
 const std::string kSourceText =
     "Choose a build file with Enter, or press d to build the directory shown.";
 
@@ -297,18 +297,20 @@ TEST_F(BuildWizardScreen, SourceConfigureAndReviewWholeScreens) {
                     " Context:  " + root() + "_"})},
         {"Review with everything set", everything, 80, 24,
          review({"Source:  " + dockerfile, "Tags:    web:1.0, api", "Context: " + root(),
-                 "Format:  docker", "Target:  0", "Push:    off (p to change)", "",
-                 "Build Arguments:", "  A=1", "  B=2", "", "Press Enter to start building"})},
+                 "Format:  docker", "Target:  0", "Push:    off (p to change)",
+                 "Cache:   on (c to change)", "", "Build Arguments:", "  A=1", "  B=2", "",
+                 "Press Enter to start building"})},
         {"Review with the defaults and push turned on, which needs a tag",
          {kEnter, kEnter, ch(U'p')},
          80,
          24,
          review({"Source:  " + dockerfile, "Tags:    (none)", "Context: " + root(), "Format:  oci",
-                 "Push:    on (p to change)", "", "Cannot build yet (Esc to change):",
+                 "Push:    on (p to change)", "Cache:   on (c to change)", "",
+                 "Cannot build yet (Esc to change):",
                  "  Push: a push needs a tag naming the registry and repository"})},
         {"Review refuses to start while values are wrong, and says why", wrong_review, 80, 24,
          review({"Source:  " + dockerfile, "Tags:    Web", "Context: " + root(), "Format:  tar",
-                 "Target:  final", "Push:    on (p to change)", "",
+                 "Target:  final", "Push:    on (p to change)", "Cache:   on (c to change)", "",
                  "Cannot build yet (Esc to change):",
                  "  Tags: 'Web': the repository name must be lower-case",
                  "  Target Stage: No stage 'final' in the build file (stages: 0)",

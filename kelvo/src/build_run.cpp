@@ -67,7 +67,7 @@ builder::ImageBuilder configure(builder::ImageBuilder image_builder, const Build
             std::move(image_builder)
                 .registry_auth({.username = *request.username, .password = read_password()});
     }
-    return std::move(image_builder).push(request.push);
+    return std::move(image_builder).cache(request.cache).push(request.push);
 }
 
 // Prints what the events queued so far show.

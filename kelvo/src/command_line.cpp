@@ -1,6 +1,7 @@
 #include "command_line.hpp"
 
 #include <CLI/CLI.hpp>
+#include <kelvo/builder/dockerfile/duration.hpp>
 #include <map>
 
 namespace kelvo::tool {
@@ -9,11 +10,12 @@ namespace {
 constexpr std::string_view version = "kelvo 0.1.0";
 
 EarlyExit usage_error(const CLI::App& app, const std::string& problem) {
-    return EarlyExit{.status = 2,
-                     .out = {},
-                     .err = "error: " + problem + "\n\nUsage: " + app.get_name() +
-                            " <build|validate|runtimes> [OPTIONS]\n\nFor more information, try "
-                            "'--help'.\n"};
+    return EarlyExit{
+        .status = 2,
+        .out = {},
+        .err = "error: " + problem + "\n\nUsage: " + app.get_name() +
+               " <build|validate|runtimes|cache> [OPTIONS]\n\nFor more information, try "
+               "'--help'.\n"};
 }
 
 // A runtime name given on the command line, or the usage error naming it.
@@ -79,6 +81,9 @@ std::expected<Request, EarlyExit> parse_command_line(int argc, const char* const
     build_command->add_option("--progress", progress, "Progress output: auto, plain or json")
         ->check(CLI::IsMember({"auto", "plain", "json"}));
 
+    bool no_cache = false;
+    build_command->add_flag("--no-cache", no_cache,
+                            "Run every step, without reusing or storing results of earlier builds");
     build_command->add_flag("--push", build.push, "Push the image to every tag's registry");
     build_command->add_option("--username", build.username, "Registry user name for --push");
     build_command->add_flag("--password-stdin", build.password_stdin,
@@ -96,6 +101,14 @@ std::expected<Request, EarlyExit> parse_command_line(int argc, const char* const
         "runtimes", "List the runtime templates, or print the Dockerfile of one");
     runtimes_command->add_option("NAME", runtime_name, "Runtime whose Dockerfile to print");
 
+    std::optional<std::string> older_than;
+    auto* cache_command = app.add_subcommand("cache", "Manage the build cache");
+    cache_command->require_subcommand(1);
+    auto* prune_command =
+        cache_command->add_subcommand("prune", "Remove the images the build cache keeps");
+    prune_command->add_option("--older-than", older_than,
+                              "Only those created longer ago than this, e.g. 24h or 90m");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success&) {
@@ -103,8 +116,12 @@ std::expected<Request, EarlyExit> parse_command_line(int argc, const char* const
         if (app.get_option("--version")->count() > 0) {
             out = std::string(version) + "\n";
         } else {
-            const auto chosen = app.get_subcommands();
-            out = chosen.empty() ? app.help() : chosen.front()->help();
+            // The innermost subcommand named: "kelvo cache prune --help" helps with prune.
+            const CLI::App* chosen = &app;
+            while (!chosen->get_subcommands().empty()) {
+                chosen = chosen->get_subcommands().front();
+            }
+            out = chosen->help();
         }
         return std::unexpected(EarlyExit{.status = 0, .out = std::move(out), .err = {}});
     } catch (const CLI::ParseError& error) {
@@ -113,6 +130,18 @@ std::expected<Request, EarlyExit> parse_command_line(int argc, const char* const
 
     if (*validate_command) {
         return validate;
+    }
+    if (*cache_command) {
+        CachePruneRequest prune;
+        if (older_than) {
+            const auto age = builder::dockerfile::parse_duration(*older_than);
+            if (!age || *age < std::chrono::seconds(0)) {
+                return std::unexpected(usage_error(
+                    app, "invalid --older-than '" + *older_than + "' (a duration such as 24h)"));
+            }
+            prune.older_than = std::chrono::duration_cast<std::chrono::seconds>(*age);
+        }
+        return prune;
     }
     if (*runtimes_command) {
         auto runtime = runtime_named(runtime_name);
@@ -133,6 +162,7 @@ std::expected<Request, EarlyExit> parse_command_line(int argc, const char* const
     build.context = context;
     build.runtime = *runtime;
     build.progress = modes.at(progress);
+    build.cache = !no_cache;
     return build;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of `kelvo`: subcommands and their options, parsed into requests.
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -26,6 +27,8 @@ struct BuildRequest {
     std::optional<std::string> format{};
     std::optional<builder::Runtime> runtime{};
     ProgressMode progress = ProgressMode::Auto;
+    // Reuse the results of unchanged steps from earlier builds, and store this build's.
+    bool cache = true;
     bool push = false;
     // With `password_stdin`: the password is the first line of standard input, never an
     // argument, where every local user could read it.
@@ -43,7 +46,12 @@ struct RuntimesRequest {
     std::optional<builder::Runtime> runtime{};
 };
 
-using Request = std::variant<BuildRequest, ValidateRequest, RuntimesRequest>;
+struct CachePruneRequest {
+    // Only cache images created longer ago than this; all of them when absent.
+    std::optional<std::chrono::seconds> older_than{};
+};
+
+using Request = std::variant<BuildRequest, ValidateRequest, RuntimesRequest, CachePruneRequest>;
 
 // What to print and the status to end with instead of running a request: help, the version
 // or a usage error (status 2).

@@ -138,8 +138,9 @@ class InstalledPrograms(unittest.TestCase):
 
     def test_commands_and_choices(self):
         cases = [
-            ("kelvo ", ["build", "runtimes", "validate"]),
+            ("kelvo ", ["build", "cache", "runtimes", "validate"]),
             ("kelvo v", ["validate"]),
+            ("kelvo cache ", ["prune"]),
             ("kelvo build --format ", ["docker", "oci"]),
             ("kelvo build --progress=", ["auto", "json", "plain"]),
             ("kelvo build --tag ", []),
@@ -151,7 +152,7 @@ class InstalledPrograms(unittest.TestCase):
 
     def test_every_option_help_prints_is_offered(self):
         for shell in SHELLS:
-            for command in [[], ["build"], ["validate"], ["runtimes"]]:
+            for command in [[], ["build"], ["validate"], ["runtimes"], ["cache", "prune"]]:
                 with self.subTest(shell=shell, command=command):
                     offered = set(self.complete(shell, " ".join(["kelvo", *command, "-"])))
                     options = self.help_options(*command)

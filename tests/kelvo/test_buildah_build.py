@@ -19,6 +19,8 @@ KELVO = os.environ.get("KELVO", "kelvo")
 SOURCE_DIR = os.environ.get("KELVO_SOURCE_DIR",
                             os.path.dirname(os.path.dirname(os.path.dirname(__file__))))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
+from buildah_storage import storage_with_base_image  # noqa: E402
 from local_registry import LocalRegistry  # noqa: E402
 
 BUILD_TIMEOUT = 180
@@ -47,6 +49,11 @@ def image_id(name):
     return result.stdout.strip() if result.returncode == 0 else None
 
 
+def cache_images():
+    out = buildah("images", "--format", "{{.Name}}:{{.Tag}}").stdout
+    return {name for name in out.split() if name.startswith("localhost/kelvo-cache:")}
+
+
 def containers_from_base():
     out = buildah("containers", "--format", "{{.ContainerID}} {{.ImageName}}").stdout
     return [line.split()[0] for line in out.splitlines() if BASE_IMAGE in line]
@@ -60,11 +67,15 @@ class BuildahCase(unittest.TestCase):
     def setUpClass(cls):
         subprocess.run([os.path.join(SOURCE_DIR, "tests/support/make-base-image"), BASE_IMAGE],
                        check=True, capture_output=True, env=ENV, timeout=BUILD_TIMEOUT)
+        cls.cache_before = cache_images()
 
     @classmethod
     def tearDownClass(cls):
         for container in containers_from_base():
             buildah("rm", container, check=False)
+        # The builds store steps in the cache, which is on by default.
+        for name in cache_images() - cls.cache_before:
+            buildah("rmi", name, check=False)
         for name in cls.tags + [BASE_IMAGE]:
             removed = buildah("rmi", "-f", name, check=False)
             if removed.returncode != 0 and "image not known" not in removed.stderr:
@@ -150,7 +161,8 @@ class Build(BuildahCase):
         for no_color, coloured in (("", True), ("1", False)):
             with self.subTest(no_color=no_color):
                 # `script` gives kelvo a terminal as its standard output.
-                command = " ".join([KELVO, "build", "-t", self.tag("terminal"), context])
+                command = " ".join([KELVO, "build", "-t", self.tag(f"terminal{no_color}"),
+                                    context])
                 result = subprocess.run(["script", "-qec", command, "/dev/null"],
                                         capture_output=True, text=True,
                                         env={**ENV, "NO_COLOR": no_color},
@@ -212,6 +224,51 @@ class Build(BuildahCase):
                     sleeping = subprocess.run(["pgrep", "-f", "sleep 67"],
                                               capture_output=True, text=True)
                     self.assertEqual(sleeping.stdout, "")
+
+
+class Cache(unittest.TestCase):
+    """The build cache from the command line, in a storage of its own: pruning there touches
+    no other test's cache."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.env = dict(ENV)
+        cls.storage = storage_with_base_image(BASE_IMAGE, cls.env, SOURCE_DIR, BUILD_TIMEOUT)
+        cls.directory = tempfile.mkdtemp(prefix="kelvo-cache-context-")
+        with open(os.path.join(cls.directory, "Dockerfile"), "w") as f:
+            f.write(f"FROM localhost/{BASE_IMAGE}\nCOPY Dockerfile /copied\nRUN echo ran > /ran\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.directory, ignore_errors=True)
+        cls.storage.remove(BUILD_TIMEOUT)
+
+    def kelvo(self, *args):
+        return subprocess.run([KELVO, *args], capture_output=True, text=True, env=self.env,
+                              timeout=BUILD_TIMEOUT, stdin=subprocess.DEVNULL)
+
+    def build(self, *options):
+        result = self.kelvo("build", "--progress", "plain", "-t", f"kelvo-cache-{RUN_ID}",
+                            *options, self.directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return re.findall(r"STEP \d/2: (cached|done)", result.stdout)
+
+    def test_a_rebuild_takes_its_steps_from_the_cache_until_no_cache_or_a_prune(self):
+        self.assertEqual(self.build(), ["done", "done"])
+        self.assertEqual(self.build(), ["cached", "cached"])
+        self.assertEqual(self.build("--no-cache"), ["done", "done"])
+
+        kept = self.kelvo("cache", "prune", "--older-than", "1000h")
+        self.assertEqual((kept.returncode, kept.stdout), (0, "Removed 0 cache images\n"))
+        pruned = self.kelvo("cache", "prune")
+        self.assertEqual(pruned.returncode, 0, pruned.stderr)
+        self.assertRegex(pruned.stdout, r"^Removed [1-9]\d* cache images?\n$")
+        self.assertEqual(self.build(), ["done", "done"])
+
+    def test_a_bad_age_is_a_usage_error(self):
+        result = self.kelvo("cache", "prune", "--older-than", "soon")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("invalid --older-than 'soon'", result.stderr)
 
 
 class CommandLineWatch:

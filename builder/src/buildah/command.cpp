@@ -20,11 +20,6 @@ void add_option(std::vector<std::string>& args, std::string_view flag,
     }
 }
 
-bool is_url(std::string_view source) {
-    return source.starts_with("http://") || source.starts_with("https://") ||
-           source.starts_with("git@");
-}
-
 std::filesystem::path absolute_or_given(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -63,6 +58,11 @@ void add_shell_or_exec(std::vector<std::string>& args, const ShellOrExec& comman
 }
 
 }  // namespace
+
+bool is_url(std::string_view source) {
+    return source.starts_with("http://") || source.starts_with("https://") ||
+           source.starts_with("git@");
+}
 
 BuildahCommand BuildahCommand::subcommand(std::string name) {
     return {.args = {std::move(name)}};
@@ -178,6 +178,10 @@ BuildahCommand BuildahCommand::inspect_container(std::string container) {
     return {.args = {"inspect", "--type", "container", std::move(container)}};
 }
 
+BuildahCommand BuildahCommand::inspect_image(std::string image) {
+    return {.args = {"inspect", "--type", "image", std::move(image)}};
+}
+
 BuildahCommand BuildahCommand::mount(std::string container) {
     return {.args = {"mount", std::move(container)}};
 }
@@ -191,6 +195,14 @@ BuildahCommand BuildahCommand::commit(std::string container, std::string image,
     }
     command.args.push_back(std::move(container));
     command.args.push_back(std::move(image));
+    return command;
+}
+
+BuildahCommand BuildahCommand::commit_unnamed(std::string container,
+                                              std::optional<std::string> format) {
+    BuildahCommand command{.args = {"commit"}};
+    add_option(command.args, "--format", format);
+    command.args.push_back(std::move(container));
     return command;
 }
 

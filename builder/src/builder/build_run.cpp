@@ -21,10 +21,13 @@ Result<std::string> BuildRun::build_image(const BuildPlan& plan) {
                                               .instructions = stage.instructions.size()});
     }
     send_event(options_.event_sender, std::move(planned));
+    if (options_.cache) {
+        open_cache(plan);
+    }
     if (auto ran = run_stages(plan); !ran) {
         return std::unexpected(std::move(ran.error()));
     }
-    auto image_id = commit_final();
+    auto image_id = final_cached_image_ ? name_cached_final() : commit_final();
     if (!image_id) {
         return image_id;
     }
@@ -91,6 +94,21 @@ Result<void> BuildRun::run_stages(const BuildPlan& plan) {
         return std::unexpected(std::move(*failure));
     }
     return {};
+}
+
+void BuildRun::open_cache(const BuildPlan& plan) {
+    auto index = CacheIndex::load(executor_);
+    if (!index) {
+        cache_warning("reading the cache", index.error());
+        return;
+    }
+    cache_ = std::move(*index);
+    auto rules = IgnoreRules::read(plan.ignore_file);
+    if (rules) {
+        ignore_rules_ = std::move(*rules);
+    } else {
+        cache_warning("reading the ignore file", rules.error());
+    }
 }
 
 BuiltStages BuildRun::built_now() const {

@@ -15,6 +15,8 @@
 
 #include "build_scratch.hpp"
 #include "built_stages.hpp"
+#include "cache_images.hpp"
+#include "ignore_rules.hpp"
 #include "kelvo/builder/buildah/executor.hpp"
 #include "kelvo/builder/buildah/translate.hpp"
 #include "kelvo/builder/image_builder.hpp"
@@ -85,6 +87,24 @@ class BuildRun {
         std::vector<Instruction> volumes{};
         // The container's root on the host once asked for; empty when it cannot be mounted.
         std::optional<std::filesystem::path> rootfs{};
+        // The cache key after each instruction, up to the first that cannot be keyed.
+        std::vector<std::string> keys{};
+        // An instruction ran since the container was made or last stored in the cache.
+        bool changed = false;
+        // The container was made from a cache image rather than the stage's base.
+        bool from_cache = false;
+    };
+
+    // What the cache offers a stage before it runs.
+    struct StageCache {
+        nlohmann::json settings;
+        std::vector<std::string> keys;
+        // The last instruction whose result the cache holds, and that image.
+        std::optional<std::size_t> hit{};
+        std::string hit_image{};
+        // How the final image names its base: what a container made from the base records.
+        std::string base_name{};
+        std::string base_digest{};
     };
 
     Result<void> run_stages(const BuildPlan& plan);
@@ -92,23 +112,57 @@ class BuildRun {
                            bool last);
     // What the stages run so far left behind, as this moment sees it.
     BuiltStages built_now() const;
-    struct CreatedContainer {
-        std::string name;
-        std::string base;  // the image it was made from, as buildah was given it
-    };
 
-    Result<CreatedContainer> create_container(const BuildPlan& plan, const Stage& stage);
+    Result<std::string> stage_base(const BuildPlan& plan, const Stage& stage) const;
+    Result<std::string> create_container(const std::string& image);
+    StageState initial_state(const BuildPlan& plan, const nlohmann::json& settings,
+                             const std::string& container) const;
     Result<StageState> start_stage(const BuildPlan& plan, const std::string& container,
-                                   const std::string& base);
+                                   const nlohmann::json& settings, bool from_base);
     // The container's settings from `buildah inspect`, read once per base image.
     Result<nlohmann::json> base_settings(const std::string& container, const std::string& base);
+    // Plans the instruction, sends its events and, unless its result comes from the cache,
+    // runs it.
     Result<void> run_instruction(const Instruction& instruction, StageState& state,
-                                 std::size_t position, std::size_t index);
+                                 std::size_t position, std::size_t index, bool cached);
+    // What an instruction changes in the stage's state once it has run.
+    static Result<void> advance(StageState& state, const Instruction& planned);
     Result<void> run_commands(const Instruction& planned, StageState& state);
     Result<void> finish_stage(StageState& state);
+    Result<void> end_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
+                           bool last, StageState& state);
+
+    // The cache: keys for every instruction of the stage and the furthest stored result;
+    // none when the stage cannot use it (its base cannot be inspected, it has ONBUILD
+    // triggers).
+    std::optional<StageCache> plan_stage_cache(const BuildPlan& plan, const Stage& stage,
+                                               const std::string& base, bool last);
+    // What besides the key before it decides an instruction's result; none when nothing
+    // outside the build file can tell (ADD from a URL, an image that is not there yet).
+    std::optional<std::string> step_input(const Instruction& shown, const Instruction& planned,
+                                          const StageState& state);
+    // The content identity of a stage of this build (by the container or image the planned
+    // instruction names) or of an image.
+    std::optional<std::string> source_identity(const std::string& source);
+    // A stage whose every instruction the cache holds: its events, and its image in place.
+    Result<void> use_cached_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
+                                  bool last, const StageCache& cache);
+    // Before an instruction that reads something from outside the build file, the container
+    // so far goes into the cache and the stage goes on in a new container made from it.
+    void store_before(const Instruction& next, std::size_t index, StageState& state);
+    // The key of a whole stage, apart from its last step's: a stage's end also applies its
+    // volumes (and the last stage may be squashed), which a step in the middle must not find.
+    static std::string stage_end_key(const std::string& last_step, bool squash);
+    // Names `image` as the cache's result for `key`; a failure only warns.
+    void name_in_cache(const std::string& image, const std::string& key);
+    void cache_warning(const std::string& what, const BuildError& error);
     std::optional<std::filesystem::path> container_root(StageState& state);
     void warn(std::string text);
     Result<std::string> commit_final();
+    // The final image when the cache holds the whole last stage: that image, named.
+    Result<std::string> name_cached_final();
+    // Reads the cache's index and the ignore rules its keys follow; a failure only warns.
+    void open_cache(const BuildPlan& plan);
     Result<void> apply_tags(const std::string& image_id);
 
     Result<std::string> commit(const std::string& container, const std::string& image, bool squash);
@@ -150,6 +204,20 @@ class BuildRun {
     std::map<std::string, nlohmann::json> base_settings_;
     // The last stage's container, which becomes the final image.
     std::string final_container_;
+    // The cache as the build found it; none when the build does not use it.
+    std::optional<CacheIndex> cache_;
+    // Read once: COPY and ADD keys follow it. None when it cannot be read (no COPY is keyed).
+    std::optional<IgnoreRules> ignore_rules_;
+    // The key of what each stage left, by the container or image later instructions name.
+    StringMap source_keys_;
+    // Image ids of what instructions name by reference, once asked.
+    std::map<std::string, std::optional<std::string>> image_ids_;
+    // The last stage's key, under which the final image goes into the cache.
+    std::optional<std::string> final_key_;
+    // The final image when the cache holds the whole last stage.
+    std::optional<std::string> final_cached_image_;
+    // How the final image names its base, when its container was made from a cache image.
+    std::optional<std::pair<std::string, std::string>> final_base_;
     // The final image once committed, and the name it was committed under.
     std::optional<std::string> final_image_;
     std::string final_name_;

@@ -16,13 +16,41 @@ namespace log = platform::log;
 
 Result<std::string> BuildRun::commit_final() {
     const std::string name = options_.tags.empty() ? default_image_name() : options_.tags.front();
+    if (final_base_) {
+        // Made from a cache image, the container would name that image as the final image's
+        // base; it names the stage's base, as without the cache.
+        auto named = executor_.execute_checked(buildah::BuildahCommand::config(
+            final_container_,
+            {{"--annotation", "org.opencontainers.image.base.name=" + final_base_->first},
+             {"--annotation", "org.opencontainers.image.base.digest=" + final_base_->second}},
+            false));
+        if (!named) {
+            return std::unexpected(std::move(named.error()));
+        }
+    }
     auto image_id = commit(final_container_, name, options_.squash);
     if (image_id) {
         final_image_ = *image_id;
         final_name_ = name;
         log::info(kBuilderLogTarget, "Committed final image: {} ({})", name, *image_id);
+        if (final_key_) {
+            name_in_cache(*image_id, *final_key_);
+        }
     }
     return image_id;
+}
+
+Result<std::string> BuildRun::name_cached_final() {
+    const std::string name = options_.tags.empty() ? default_image_name() : options_.tags.front();
+    if (auto tagged =
+            executor_.execute_checked(buildah::BuildahCommand::tag(*final_cached_image_, name));
+        !tagged) {
+        return std::unexpected(std::move(tagged.error()));
+    }
+    final_image_ = *final_cached_image_;
+    final_name_ = name;
+    log::info(kBuilderLogTarget, "Final image from the cache: {} ({})", name, *final_image_);
+    return *final_image_;
 }
 
 Result<void> BuildRun::apply_tags(const std::string& image_id) {

@@ -108,6 +108,11 @@ ImageBuilder ImageBuilder::jobs(std::size_t jobs) && {
     return std::move(*this);
 }
 
+ImageBuilder ImageBuilder::cache(bool cache) && {
+    options_.cache = cache;
+    return std::move(*this);
+}
+
 ImageBuilder ImageBuilder::runtime(Runtime runtime) && {
     options_.runtime = runtime;
     return std::move(*this);

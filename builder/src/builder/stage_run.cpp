@@ -1,5 +1,6 @@
 // Running the stages of a build, each in its own working container.
 
+#include <algorithm>
 #include <kelvo/platform/log.hpp>
 #include <kelvo/platform/unicode_text.hpp>
 #include <nlohmann/json.hpp>
@@ -47,6 +48,12 @@ std::vector<std::string> strings_at(const nlohmann::json& document,
     return values;
 }
 
+bool sets_path(const nlohmann::json& settings) {
+    return std::ranges::any_of(
+        strings_at(settings, nlohmann::json::json_pointer("/OCIv1/config/Env")),
+        [](const std::string& entry) { return entry.starts_with("PATH="); });
+}
+
 // The part of buildah's copy error that names what .dockerignore filtered out.
 std::optional<std::string> ignored_source(const std::string& stderr_text,
                                           const std::filesystem::path& context) {
@@ -92,17 +99,43 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     send_event(
         options_.event_sender,
         StageStarted{.index = position, .name = stage.name, .base_image = written_base(stage)});
-    auto container = create_container(plan, stage);
+    auto base = stage_base(plan, stage);
+    if (!base) {
+        return std::unexpected(at_line(std::move(base.error()), stage.line));
+    }
+    const std::optional<StageCache> cache =
+        cache_ ? plan_stage_cache(plan, stage, *base, last) : std::nullopt;
+    const std::size_t count = stage.instructions.size();
+    if (cache && cache->hit && *cache->hit + 1 == count) {
+        return use_cached_stage(plan, stage, position, last, *cache);
+    }
+    const bool from_cache = cache && cache->hit;
+    auto container = create_container(from_cache ? cache->hit_image : *base);
     if (!container) {
         return std::unexpected(at_line(std::move(container.error()), stage.line));
     }
-    auto state = start_stage(plan, container->name, container->base);
+    log::debug(kBuilderLogTarget, "Created container {} for stage {} ({}: {})", *container,
+               stage.identifier(), from_cache ? "cache image" : "base",
+               from_cache ? cache->hit_image : *base);
+    Result<nlohmann::json> settings =
+        cache ? Result<nlohmann::json>(cache->settings) : base_settings(*container, *base);
+    if (!settings) {
+        return std::unexpected(std::move(settings.error()));
+    }
+    auto state = start_stage(plan, *container, *settings, !from_cache);
     if (!state) {
         return std::unexpected(std::move(state.error()));
     }
-    const std::string& container_name = container->name;
-    for (std::size_t index = 0; index < stage.instructions.size(); ++index) {
-        if (auto done = run_instruction(stage.instructions[index], *state, position, index);
+    if (cache) {
+        state->keys = cache->keys;
+        state->from_cache = from_cache;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        const bool cached = from_cache && index <= *cache->hit;
+        if (!cached && index > 0 && cache_) {
+            store_before(stage.instructions[index], index, *state);
+        }
+        if (auto done = run_instruction(stage.instructions[index], *state, position, index, cached);
             !done) {
             return std::unexpected(at_line(std::move(done.error()), stage.line_of(index)));
         }
@@ -110,53 +143,84 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     if (auto finished = finish_stage(*state); !finished) {
         return finished;
     }
-    // The last stage becomes the final image; an earlier one leaves an image for a later FROM
-    // or mount, and its container for a later COPY --from, which reads it without a commit.
-    if (last) {
-        final_container_ = container_name;
-    } else {
-        const StageOutputs outputs = plan.outputs.at(position);
-        if (outputs.image) {
-            const std::string image = intermediate_image_name(stage.identifier(), build_id_);
-            if (auto committed = commit(container_name, image, false); !committed) {
-                return std::unexpected(std::move(committed.error()));
-            }
-            const std::scoped_lock lock(mutex_);
-            built_.record_image(stage, image);
-        }
-        if (outputs.container) {
-            const std::scoped_lock lock(mutex_);
-            built_.record_container(stage, container_name);
-        } else {
-            remove_container(container_name);
-        }
+    if (last && state->from_cache && cache) {
+        final_base_ = {cache->base_name, cache->base_digest};
+    }
+    if (auto ended = end_stage(plan, stage, position, last, *state); !ended) {
+        return ended;
     }
     send_event(options_.event_sender, StageComplete{.index = position});
     return {};
 }
 
-Result<BuildRun::CreatedContainer> BuildRun::create_container(const BuildPlan& plan,
-                                                              const Stage& stage) {
+Result<void> BuildRun::end_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
+                                 bool last, StageState& state) {
+    const std::string container_name = state.translation.container;
+    const std::size_t count = stage.instructions.size();
+    const std::optional<std::string> key =
+        state.keys.size() == count && count > 0
+            ? std::optional(stage_end_key(state.keys.back(), last && options_.squash))
+            : std::nullopt;
+    // The last stage becomes the final image; an earlier one leaves an image for a later FROM
+    // or mount, and its container for a later COPY --from, which reads it without a commit.
+    if (last) {
+        final_container_ = container_name;
+        final_key_ = key;
+        return {};
+    }
+    const StageOutputs outputs = plan.outputs.at(position);
+    if (outputs.image) {
+        const std::string image = intermediate_image_name(stage.identifier(), build_id_);
+        auto committed = commit(container_name, image, false);
+        if (!committed) {
+            return std::unexpected(std::move(committed.error()));
+        }
+        if (key) {
+            name_in_cache(*committed, *key);
+        }
+        const std::scoped_lock lock(mutex_);
+        built_.record_image(stage, image);
+        if (key) {
+            source_keys_.insert_or_assign(image, *key);
+        }
+    } else if (outputs.container && key && state.changed) {
+        auto stored = executor_.execute_checked(
+            buildah::BuildahCommand::commit_unnamed(container_name, options_.format));
+        if (stored) {
+            name_in_cache(std::string(platform::trim_white_space(stored->stdout_text)), *key);
+        } else {
+            cache_warning("storing a stage", stored.error());
+        }
+    }
+    if (outputs.container) {
+        const std::scoped_lock lock(mutex_);
+        built_.record_container(stage, container_name);
+        if (key) {
+            source_keys_.insert_or_assign(container_name, *key);
+        }
+    } else {
+        remove_container(container_name);
+    }
+    return {};
+}
+
+Result<std::string> BuildRun::stage_base(const BuildPlan& plan, const Stage& stage) const {
     auto base_ref = expanded_base(stage, plan.globals);
     if (!base_ref) {
         return std::unexpected(std::move(base_ref.error()));
     }
-    auto base = resolve_base_image(*base_ref, built_now(), options_.default_registry);
-    if (!base) {
-        return std::unexpected(std::move(base.error()));
-    }
-    auto created = executor_.execute_checked(buildah::BuildahCommand::from(*base));
+    return resolve_base_image(*base_ref, built_now(), options_.default_registry);
+}
+
+Result<std::string> BuildRun::create_container(const std::string& image) {
+    auto created = executor_.execute_checked(buildah::BuildahCommand::from(image));
     if (!created) {
         return std::unexpected(std::move(created.error()));
     }
     std::string container = last_line(created->stdout_text);
-    {
-        const std::scoped_lock lock(mutex_);
-        containers_.push_back(container);
-    }
-    log::debug(kBuilderLogTarget, "Created container {} for stage {} (base: {})", container,
-               stage.identifier(), *base);
-    return CreatedContainer{.name = std::move(container), .base = std::move(*base)};
+    const std::scoped_lock lock(mutex_);
+    containers_.push_back(container);
+    return container;
 }
 
 Result<nlohmann::json> BuildRun::base_settings(const std::string& container,
@@ -179,14 +243,8 @@ Result<nlohmann::json> BuildRun::base_settings(const std::string& container,
     return settings;
 }
 
-Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
-                                                   const std::string& container,
-                                                   const std::string& base) {
-    auto inspected = base_settings(container, base);
-    if (!inspected) {
-        return std::unexpected(std::move(inspected.error()));
-    }
-    const nlohmann::json& settings = *inspected;
+BuildRun::StageState BuildRun::initial_state(const BuildPlan& plan, const nlohmann::json& settings,
+                                             const std::string& container) const {
     using Pointer = nlohmann::json::json_pointer;
     const std::vector<std::string> env = strings_at(settings, Pointer("/OCIv1/config/Env"));
     std::vector<std::string> shell = strings_at(settings, Pointer("/Docker/config/Shell"));
@@ -196,7 +254,6 @@ Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
         !settings.at(workdir_pointer).get<std::string>().empty()) {
         workdir = settings.at(workdir_pointer).get<std::string>();
     }
-
     StageState state{
         .scope = StageScope(plan.globals, options_.build_args, env, plan.globals_in_every_stage),
         .translation = {.container = container,
@@ -207,19 +264,28 @@ Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
         .workdir = std::move(workdir),
     };
     if (!state.scope.has_env("PATH")) {
-        const std::string path(kDefaultPath);
-        auto set = executor_.execute_checked(
-            buildah::BuildahCommand::config(container, "--env", "PATH=" + path));
+        state.scope.set_env({{"PATH", std::string(kDefaultPath)}});
+    }
+    return state;
+}
+
+Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
+                                                   const std::string& container,
+                                                   const nlohmann::json& settings, bool from_base) {
+    StageState state = initial_state(plan, settings, container);
+    // A cache image has it already: it was stored from a container that got it here.
+    if (!sets_path(settings) && from_base) {
+        auto set = executor_.execute_checked(buildah::BuildahCommand::config(
+            container, "--env", "PATH=" + std::string(kDefaultPath)));
         if (!set) {
             return std::unexpected(std::move(set.error()));
         }
-        state.scope.set_env({{"PATH", path}});
     }
     return state;
 }
 
 Result<void> BuildRun::run_instruction(const Instruction& instruction, StageState& state,
-                                       std::size_t position, std::size_t index) {
+                                       std::size_t position, std::size_t index, bool cached) {
     const StringMap variables = state.scope.variables();
     const BuiltStages built = built_now();
     const PlanInputs inputs{.variables = variables,
@@ -239,8 +305,8 @@ Result<void> BuildRun::run_instruction(const Instruction& instruction, StageStat
                                       .instruction = summary_text(instruction),
                                       .text = written_form(shown ? *shown : instruction)});
     }
-    if (const auto* arg = instruction.get_if<Instruction::Arg>()) {
-        if (auto declared = state.scope.declare(arg->value); !declared) {
+    if (instruction.get_if<Instruction::Arg>() != nullptr) {
+        if (auto declared = advance(state, instruction); !declared) {
             return declared;
         }
     } else {
@@ -248,21 +314,32 @@ Result<void> BuildRun::run_instruction(const Instruction& instruction, StageStat
         if (!planned) {
             return std::unexpected(std::move(planned.error()));
         }
-        if (planned->get_if<Instruction::Volume>() != nullptr) {
-            state.volumes.push_back(std::move(*planned));
-        } else if (auto ran = run_commands(*planned, state); !ran) {
-            return ran;
+        if (!cached && planned->get_if<Instruction::Volume>() == nullptr) {
+            if (auto ran = run_commands(*planned, state); !ran) {
+                return ran;
+            }
+            state.changed = true;
         }
-        if (const auto* env = planned->get_if<Instruction::Env>()) {
-            state.scope.set_env(env->value.vars);
-        } else if (const auto* workdir = planned->get_if<Instruction::Workdir>()) {
-            state.workdir = workdir->value;
-        } else if (const auto* shell = planned->get_if<Instruction::Shell>()) {
-            state.translation.shell = shell->value;
-        }
+        (void)advance(state, *planned);
     }
     send_event(options_.event_sender,
-               InstructionComplete{.stage = position, .index = index, .cached = false});
+               InstructionComplete{.stage = position, .index = index, .cached = cached});
+    return {};
+}
+
+Result<void> BuildRun::advance(StageState& state, const Instruction& planned) {
+    if (const auto* arg = planned.get_if<Instruction::Arg>()) {
+        return state.scope.declare(arg->value);
+    }
+    if (planned.get_if<Instruction::Volume>() != nullptr) {
+        state.volumes.push_back(planned);
+    } else if (const auto* env = planned.get_if<Instruction::Env>()) {
+        state.scope.set_env(env->value.vars);
+    } else if (const auto* workdir = planned.get_if<Instruction::Workdir>()) {
+        state.workdir = workdir->value;
+    } else if (const auto* shell = planned.get_if<Instruction::Shell>()) {
+        state.translation.shell = shell->value;
+    }
     return {};
 }
 

@@ -36,6 +36,7 @@ void run_build(BuildSettings settings, builder::EventSender events, std::stop_to
     const auto built = std::move(image_builder)
                            .format(std::move(settings.format))
                            .push(settings.push)
+                           .cache(settings.cache)
                            .report_size(true)
                            .event_sender(std::move(events))
                            .stop_token(std::move(stop))

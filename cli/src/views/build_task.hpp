@@ -31,6 +31,8 @@ struct BuildSettings {
     std::string format{};
     // Pushes every tag once built, with the user's own registry login.
     bool push = false;
+    // Reuses the results of unchanged steps from earlier builds and stores this build's.
+    bool cache = true;
 
     bool operator==(const BuildSettings&) const = default;
 };

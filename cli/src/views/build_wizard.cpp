@@ -151,6 +151,8 @@ ViewAction BuildWizard::handle_review_key(const termui::KeyEvent& key) {
         start_build();
     } else if (is_char(key, U'p')) {
         push = !push;
+    } else if (is_char(key, U'c')) {
+        cache = !cache;
     } else if (key.code == KeyCode::Esc) {
         step = BuildStep::Configure;
     }
@@ -310,7 +312,8 @@ void BuildWizard::start_build() {
                                       .build_args = build_args,
                                       .target = target,
                                       .format = format,
-                                      .push = push},
+                                      .push = push,
+                                      .cache = cache},
                         std::move(sender));
 }
 

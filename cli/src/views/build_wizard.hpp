@@ -89,6 +89,7 @@ class BuildWizard {
     std::optional<std::string> target;
     std::string format = "oci";
     bool push = false;
+    bool cache = true;
     std::size_t field = 0;  // selected Configure row
     std::string input;      // text typed on the selected row
     // Present while a build is being followed.

@@ -121,6 +121,7 @@ void render_review_step(const BuildWizard& wizard, termui::Rect area, termui::Bu
         lines.push_back(labelled("Target:  ", *wizard.target));
     }
     lines.push_back(labelled("Push:    ", wizard.push ? "on (p to change)" : "off (p to change)"));
+    lines.push_back(labelled("Cache:   ", wizard.cache ? "on (c to change)" : "off (c to change)"));
     if (!wizard.build_args.empty()) {
         lines.emplace_back();
         lines.emplace_back("Build Arguments:", kDarkGray);
@@ -275,7 +276,7 @@ std::string key_hint(const BuildWizard& wizard, bool error_scrolls) {
         case BuildStep::Configure:
             return "Tab: next field | Enter: confirm | Esc: back";
         case BuildStep::Review:
-            return "Enter: start build | p: push | Esc: back";
+            return "Enter: start build | p: push | c: cache | Esc: back";
         case BuildStep::Build:
             if (wizard.cancelling()) {
                 return "Cancelling…";

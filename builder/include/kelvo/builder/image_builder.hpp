@@ -51,6 +51,9 @@ struct BuildOptions {
     // How many stages that do not depend on each other may run at once; 0 for one per core,
     // 1 for strictly one after the other.
     std::size_t jobs = 0;
+    // Reuses the results of unchanged steps stored by earlier builds and stores this build's
+    // (see build_cache.hpp); a cache failure only warns.
+    bool cache = false;
     std::optional<Runtime> runtime{};
     // A stop request ends the running buildah command and everything it started, then the
     // build removes what it made and fails with `Cancelled`.
@@ -91,6 +94,7 @@ class ImageBuilder {
     ImageBuilder report_size(bool report) &&;
     ImageBuilder squash(bool squash) &&;
     ImageBuilder jobs(std::size_t jobs) &&;
+    ImageBuilder cache(bool cache) &&;
     ImageBuilder runtime(Runtime runtime) &&;
     ImageBuilder stop_token(std::stop_token stop) &&;
 

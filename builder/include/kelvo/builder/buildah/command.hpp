@@ -60,10 +60,15 @@ struct BuildahCommand {
                                  bool add_history);
     // The working container's settings as JSON: environment, shell, triggers.
     static BuildahCommand inspect_container(std::string container);
+    // An image's settings and ids as JSON.
+    static BuildahCommand inspect_image(std::string image);
     // Mounts the container's root file system and prints where.
     static BuildahCommand mount(std::string container);
     static BuildahCommand commit(std::string container, std::string image,
                                  std::optional<std::string> format, bool squash);
+    // A commit to an image without a name: a container made from it then records its id, not
+    // a name, as where it came from.
+    static BuildahCommand commit_unnamed(std::string container, std::optional<std::string> format);
     static BuildahCommand tag(std::string image, std::string new_name);
     static BuildahCommand rm(std::string container);
     static BuildahCommand rmi(std::string image);
@@ -81,6 +86,9 @@ struct BuildahCommand {
 
     bool operator==(const BuildahCommand&) const = default;
 };
+
+// An ADD source that buildah fetches rather than reads from the context.
+bool is_url(std::string_view source);
 
 // The record form for trace logs, with the same credential masking:
 // BuildahCommand { program: "buildah", args: ["from", "alpine"], env: {} }

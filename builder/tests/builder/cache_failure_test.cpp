@@ -1,0 +1,62 @@
+// A cache that fails never fails the build: it warns, and the step runs as without the cache.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "build_harness.hpp"
+
+namespace kelvo::builder {
+namespace {
+
+using test_support::Argv;
+using test_support::BuildHarness;
+
+bool has_event(const std::vector<std::string>& events, const std::string& event) {
+    return std::ranges::find(events, event) != events.end();
+}
+
+TEST(CacheFailure, AnUnreadableCacheWarnsAndTheBuildRunsEveryStep) {
+    BuildHarness harness;
+    harness.write("Dockerfile", "FROM alpine\nRUN make\n");
+    harness.fake().answer("images --json --no-trunc", 125, "", "storage is locked\n");
+    const auto record = harness.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    ASSERT_TRUE(record.result) << record.result.error().message();
+    EXPECT_TRUE(has_event(record.events,
+                          "Output err: [Warning] cache: reading the cache failed, the build goes "
+                          "on without it: Cache error: buildah cannot list its images: storage "
+                          "is locked"));
+    EXPECT_TRUE(has_event(record.events, "InstructionComplete 0 0"));
+    EXPECT_EQ(std::ranges::count_if(record.calls,
+                                    [](const Argv& call) { return call.at(0) == "commit"; }),
+              1);
+}
+
+TEST(CacheFailure, AStepThatCannotBeStoredWarnsAndTheBuildGoesOnInItsContainer) {
+    BuildHarness harness;
+    harness.write("Dockerfile", "FROM alpine\nRUN make\nCOPY a /a\n");
+    harness.write("a", "a\n");
+    harness.fake().answer("images --json --no-trunc", 0, "[]");
+    harness.fake().answer("inspect --type image *", 0,
+                          R"({"FromImageID": "base1", "OCIv1": {"config": {}}})");
+    harness.fake().answer("commit fake-container-1", 1, "", "disk full\n");
+    const auto record = harness.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    ASSERT_TRUE(record.result) << record.result.error().message();
+    EXPECT_TRUE(has_event(record.events,
+                          "Output err: [Warning] cache: storing a step failed, the build goes on "
+                          "without it: Buildah execution failed: buildah commit fake-container-1 "
+                          "(exit code 1): disk full"));
+    EXPECT_TRUE(has_event(record.events, "InstructionComplete 0 1"));
+    // The COPY ran in the first container, whose final image goes into the cache.
+    EXPECT_TRUE(std::ranges::any_of(record.calls, [](const Argv& call) {
+        return call.at(0) == "copy" && std::ranges::find(call, "fake-container-1") != call.end();
+    }));
+    const Argv& stored = record.calls.back().at(0) == "rm"
+                             ? record.calls.at(record.calls.size() - 2)
+                             : record.calls.back();
+    EXPECT_EQ(stored.at(0), "tag");
+    EXPECT_TRUE(stored.at(2).starts_with("localhost/kelvo-cache:")) << stored.at(2);
+}
+
+}  // namespace
+}  // namespace kelvo::builder

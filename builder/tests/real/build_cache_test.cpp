@@ -1,0 +1,219 @@
+// The instruction cache with the real buildah: which steps a rebuild takes from the cache after
+// each kind of change, and that a cached rebuild makes the image an uncached build makes.
+
+#include "kelvo/builder/build_cache.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "real_buildah.hpp"
+
+namespace kelvo::builder::real_test {
+namespace {
+
+std::set<std::string> cache_images() {
+    std::set<std::string> names;
+    for (std::string& name : listed({"images"}, "{{.Name}}:{{.Tag}}")) {
+        if (name.starts_with("localhost/kelvo-cache:")) {
+            names.insert(std::move(name));
+        }
+    }
+    return names;
+}
+
+// Removes the cache images the test made; those there before it stay.
+class CachedBuild : public RealBuild {
+  protected:
+    ~CachedBuild() override {
+        for (const std::string& name : cache_images()) {
+            if (!before_.contains(name)) {
+                buildah({"rmi", name});
+            }
+        }
+    }
+
+    void write_context() {
+        write("Dockerfile", fmt::format("FROM {}\n"
+                                        "ARG V\n"
+                                        "RUN echo \"v=$V\" > /v\n"
+                                        "ENV GREETING=hello\n"
+                                        "WORKDIR /work\n"
+                                        "COPY a.txt /a.txt\n"
+                                        "RUN cat /a.txt > /a-copy\n"
+                                        "VOLUME /data\n"
+                                        "COPY dir /dir\n"
+                                        "RUN ls /dir > /listing\n"
+                                        "LABEL purpose=cache\n"
+                                        "CMD [\"cat\", \"/listing\"]\n",
+                                        base()));
+        write(".dockerignore", "dir/ignored.txt\n");
+        write("a.txt", "a\n");
+        write("dir/b.txt", "b\n");
+        write("dir/ignored.txt", "ignored\n");
+    }
+
+    void edit_dockerfile(std::string_view from, std::string_view to) {
+        std::string text = test_support::read_text(context() / "Dockerfile");
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        write("Dockerfile", text);
+    }
+
+    // For every step of the one stage: whether it came from the cache.
+    std::vector<bool> cached_steps(const StringMap& args = {}, bool cache = true) {
+        const BuildRecord record = build([&](ImageBuilder b) {
+            return std::move(b).tag(image()).build_args(args).cache(cache);
+        });
+        EXPECT_TRUE(record.result) << record.result.error().message();
+        std::vector<bool> cached;
+        for (const BuildEvent& event : record.events) {
+            if (const auto* complete = std::get_if<InstructionComplete>(&event)) {
+                cached.push_back(complete->cached);
+            }
+            if (const auto* output = std::get_if<Output>(&event)) {
+                EXPECT_EQ(output->line.find("[Warning] cache"), std::string::npos) << output->line;
+            }
+        }
+        return cached;
+    }
+
+    std::string image() const { return "localhost/kelvo-test-" + id() + ":cached"; }
+
+    std::set<std::string> before_ = cache_images();
+};
+
+constexpr bool H = true;   // hit
+constexpr bool M = false;  // miss
+
+TEST_F(CachedBuild, ARebuildRunsExactlyTheStepsAChangeReaches) {
+    write_context();
+    ASSERT_EQ(cached_steps(), std::vector<bool>(11, M));
+
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        StringMap args;
+        std::vector<bool> expected;
+    };
+    const auto path = [&](const char* relative) { return context() / relative; };
+    const std::vector<Case> cases{
+        {"nothing", [] {}, {}, std::vector<bool>(11, H)},
+        {"a copied file touched only",
+         [&] {
+             std::filesystem::last_write_time(path("a.txt"),
+                                              std::filesystem::file_time_type::clock::now());
+         },
+         {},
+         std::vector<bool>(11, H)},
+        {"an ignored file in a copied directory",
+         [&] { write("dir/ignored.txt", "other\n"); },
+         {},
+         std::vector<bool>(11, H)},
+        {"a file copied late",
+         [&] { write("dir/b.txt", "B\n"); },
+         {},
+         {H, H, H, H, H, H, H, M, M, M, M}},
+        {"a file's mode",
+         [&] {
+             std::filesystem::permissions(path("dir/b.txt"), std::filesystem::perms::owner_exec,
+                                          std::filesystem::perm_options::add);
+         },
+         {},
+         {H, H, H, H, H, H, H, M, M, M, M}},
+        {"a file copied early",
+         [&] { write("a.txt", "A\n"); },
+         {},
+         {H, H, H, H, M, M, M, M, M, M, M}},
+        {"a build argument in scope", [] {}, {{"V", "2"}}, std::vector<bool>(11, M)},
+        {"a late instruction",
+         [&] { edit_dockerfile("RUN ls /dir", "RUN ls -a /dir"); },
+         {{"V", "2"}},
+         {H, H, H, H, H, H, H, M, M, M, M}},
+        {"an early instruction",
+         [&] { edit_dockerfile("> /v", "> /v && true"); },
+         {{"V", "2"}},
+         std::vector<bool>(11, M)},
+        {"the base image",
+         [&] {
+             const std::string replaced = inspect_image(base())["FromImageID"];
+             const Ran made = run(std::string(KELVO_SOURCE_DIR) + "/tests/support/make-base-image",
+                                  {"kelvo-test-base-" + id()});
+             ASSERT_EQ(made.exit_code, 0) << made.err;
+             buildah({"rmi", replaced});
+         },
+         {{"V", "2"}},
+         std::vector<bool>(11, M)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        EXPECT_EQ(cached_steps(c.args), c.expected);
+    }
+}
+
+// Everything under `root`: path, type and permission bits, and a file's content.
+std::vector<std::string> listing(const std::filesystem::path& root) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const auto status = entry.symlink_status();
+        std::string line = fmt::format("{} {:o} {}", entry.path().lexically_relative(root).string(),
+                                       static_cast<unsigned>(status.permissions()),
+                                       static_cast<int>(status.type()));
+        if (status.type() == std::filesystem::file_type::regular) {
+            line += " " + test_support::read_text(entry.path());
+        }
+        entries.push_back(std::move(line));
+    }
+    std::ranges::sort(entries);
+    return entries;
+}
+
+TEST_F(CachedBuild, ACachedRebuildMakesTheImageAnUncachedBuildMakes) {
+    write_context();
+    ASSERT_EQ(cached_steps(), std::vector<bool>(11, M));
+    write("dir/b.txt", "B\n");
+    ASSERT_EQ(cached_steps().at(5), H);
+    const std::string uncached = "localhost/kelvo-test-" + id() + ":uncached";
+    const BuildRecord reference = build([&](ImageBuilder b) { return std::move(b).tag(uncached); });
+    ASSERT_TRUE(reference.result) << reference.result.error().message();
+
+    const nlohmann::json cached_image = inspect_image(image());
+    const nlohmann::json uncached_image = inspect_image(uncached);
+    EXPECT_EQ(cached_image["OCIv1"]["config"], uncached_image["OCIv1"]["config"]);
+    EXPECT_EQ(cached_image["ImageAnnotations"], uncached_image["ImageAnnotations"]);
+    EXPECT_EQ(cached_image["OCIv1"]["config"].dump().find("kelvo-cache"), std::string::npos);
+    EXPECT_EQ(listing(MountedImage(image()).root()), listing(MountedImage(uncached).root()));
+    expect_no_leftovers();
+}
+
+TEST_F(CachedBuild, PruneRemovesTheCacheButNotAFinalImageStoredInIt) {
+    write_context();
+    ASSERT_EQ(cached_steps(), std::vector<bool>(11, M));
+    const auto ours = [&] {
+        std::vector<std::string> names;
+        std::ranges::set_difference(cache_images(), before_, std::back_inserter(names));
+        return names;
+    };
+    ASSERT_FALSE(ours().empty());
+
+    const auto young = prune_cache(std::chrono::hours(1));
+    ASSERT_TRUE(young) << young.error().message();
+    EXPECT_FALSE(ours().empty());
+    const auto all = prune_cache();
+    ASSERT_TRUE(all) << all.error().message();
+    EXPECT_GE(all->removed, 3u);
+    EXPECT_TRUE(ours().empty());
+    EXPECT_EQ(inspect_image(image())["OCIv1"]["config"]["Labels"]["purpose"], "cache");
+    buildah({"rmi", image()});
+    EXPECT_EQ(cached_steps(), std::vector<bool>(11, M));
+}
+
+}  // namespace
+}  // namespace kelvo::builder::real_test
