@@ -1,0 +1,54 @@
+#pragma once
+// Which paths of the build context an ignore file (.containerignore / .dockerignore) and
+// COPY --exclude leave out, read the way buildah reads them.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvo/builder/error.hpp"
+
+namespace kelvo::builder {
+
+class IgnoreRules {
+  public:
+    // No file: nothing is ignored. A file that cannot be read is a ContextRead error.
+    static Result<IgnoreRules> read(const std::optional<std::filesystem::path>& file);
+    // Each pattern is read as one line of an ignore file.
+    static IgnoreRules from_patterns(std::vector<std::string> patterns);
+
+    // These rules and then `patterns` (COPY --exclude), which win where both match.
+    IgnoreRules with(const std::vector<std::string>& patterns) const;
+
+    // `relative`: a path inside the context, '/'-separated, without a leading '/'. The last
+    // pattern matching the path or one of its parent directories decides.
+    bool ignored(std::string_view relative) const;
+
+    // Whether an exception could bring back something below the ignored directory `relative`:
+    // when not, nothing under it needs to be looked at.
+    bool may_include_below(std::string_view relative) const;
+
+  private:
+    struct Pattern {
+        std::string text;  // cleaned like a path, without the '!'
+        bool exception = false;
+    };
+
+    IgnoreRules() = default;
+    void add_line(std::string_view line);
+
+    std::vector<Pattern> patterns_;
+};
+
+// Whether `path` matches the ignore-file pattern `pattern`: '*' and '?' stay within one path
+// component, "**" spans any number of directories, [a-z] and [^a-z] are classes and '\' quotes
+// the next character. A malformed pattern matches nothing.
+bool ignore_pattern_match(std::string_view pattern, std::string_view path);
+
+// Whether the file name `name` matches one component of a COPY source glob: the same, except
+// that "**" is no more than '*'.
+bool source_glob_match(std::string_view pattern, std::string_view name);
+
+}  // namespace kelvo::builder
