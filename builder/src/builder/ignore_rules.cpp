@@ -124,15 +124,49 @@ std::optional<bool> class_takes(std::string_view pattern, std::size_t& pos, char
     }
 }
 
-// The positions of `text` the pattern can have consumed up to, moved one pattern element at a
-// time, so that no pattern costs more than its length times the text's.
-bool glob_match(std::string_view pattern, std::string_view text, bool double_star_spans) {
+struct Step {
+    bool taken = false;
+    std::size_t end = 0;  // of the pattern element
+};
+
+// Whether the pattern element at `pos` (not a '*') takes the character `c`, and where the
+// element ends. Nothing when the pattern is malformed there.
+std::optional<Step> one_character(std::string_view pattern, std::size_t pos, char32_t c) {
+    switch (pattern[pos]) {
+        case '?':
+            return Step{c != '/', pos + 1};
+        case '[': {
+            std::size_t end = pos + 1;
+            const auto taken = class_takes(pattern, end, c);
+            if (!taken) {
+                return std::nullopt;
+            }
+            return Step{*taken, end};
+        }
+        case '\\':
+            if (++pos == pattern.size()) {
+                return std::nullopt;
+            }
+            [[fallthrough]];
+        default: {
+            const auto [point, length] = decode(pattern, pos);
+            return Step{point == c, pos + length};
+        }
+    }
+}
+
+// Which prefixes of `text` the whole pattern matches, as flags by prefix length; empty when it
+// matches none. Worked out one pattern element at a time for all prefixes at once, so that no
+// pattern costs more than its length times the text's and the parents of a path come free.
+std::vector<char> matched_prefixes(std::string_view pattern, std::string_view text,
+                                   bool double_star_spans) {
     const std::size_t size = text.size();
     std::vector<char> reach(size + 1, 0);
+    std::vector<char> next(size + 1, 0);
     reach[0] = 1;
     std::size_t i = 0;
     while (i < pattern.size()) {
-        std::vector<char> next(size + 1, 0);
+        std::ranges::fill(next, 0);
         if (pattern[i] == '*') {
             const bool double_star = i + 1 < pattern.size() && pattern[i + 1] == '*';
             if (double_star && double_star_spans) {
@@ -154,56 +188,40 @@ bool glob_match(std::string_view pattern, std::string_view text, bool double_sta
                 }
             }
         } else {
-            std::size_t end = i;
+            std::optional<std::size_t> end;
             for (std::size_t pos = 0; pos < size; ++pos) {
                 if (!reach[pos]) {
                     continue;
                 }
                 const auto [c, length] = decode(text, pos);
-                bool taken = false;
-                end = i + 1;
-                if (pattern[i] == '?') {
-                    taken = c != '/';
-                } else if (pattern[i] == '[') {
-                    const auto in_class = class_takes(pattern, end, c);
-                    if (!in_class) {
-                        return false;
-                    }
-                    taken = *in_class;
-                } else if (pattern[i] == '\\') {
-                    if (i + 1 == pattern.size()) {
-                        return false;
-                    }
-                    taken = text[pos] == pattern[i + 1];
-                    end = i + 2;
-                    next[pos + 1] = taken;
-                    continue;
-                } else {
-                    next[pos + 1] = text[pos] == pattern[i];
-                    continue;
+                const auto taken = one_character(pattern, i, c);
+                if (!taken) {
+                    return {};
                 }
-                if (taken) {
-                    next[pos + length] = 1;
-                }
+                next[pos + length] = next[pos + length] || taken->taken;
+                end = taken->end;
             }
-            if (end == i) {
-                // Nothing was left to take: the element matched no text, so neither can the whole.
-                return false;
+            // No text left for the element: neither it nor the whole pattern can match.
+            if (!end) {
+                return {};
             }
-            i = end;
+            i = *end;
         }
-        reach = std::move(next);
+        std::swap(reach, next);
     }
-    return reach[size] != 0;
+    return reach;
+}
+
+// In an ignore file "**" spans directories: any number of whole ones, or anything at the end.
+bool ignore_pattern_match(std::string_view pattern, std::string_view path) {
+    const std::vector<char> matched = matched_prefixes(pattern, path, true);
+    return !matched.empty() && matched.back() != 0;
 }
 
 bool matches_itself_or_parent(std::string_view pattern, std::string_view relative) {
-    if (ignore_pattern_match(pattern, relative)) {
-        return true;
-    }
-    for (auto slash = relative.find('/'); slash != std::string_view::npos;
-         slash = relative.find('/', slash + 1)) {
-        if (ignore_pattern_match(pattern, relative.substr(0, slash))) {
+    const std::vector<char> matched = matched_prefixes(pattern, relative, true);
+    for (std::size_t length = 0; length < matched.size(); ++length) {
+        if (matched[length] && (length == relative.size() || relative[length] == '/')) {
             return true;
         }
     }
@@ -253,12 +271,9 @@ std::expected<std::string, IoError> read_text(const std::filesystem::path& file)
 
 }  // namespace
 
-bool ignore_pattern_match(std::string_view pattern, std::string_view path) {
-    return glob_match(pattern, path, true);
-}
-
 bool source_glob_match(std::string_view pattern, std::string_view name) {
-    return glob_match(pattern, name, false);
+    const std::vector<char> matched = matched_prefixes(pattern, name, false);
+    return !matched.empty() && matched.back() != 0;
 }
 
 Result<IgnoreRules> IgnoreRules::read(const std::optional<std::filesystem::path>& file) {

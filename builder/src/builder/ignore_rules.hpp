@@ -42,13 +42,9 @@ class IgnoreRules {
     std::vector<Pattern> patterns_;
 };
 
-// Whether `path` matches the ignore-file pattern `pattern`: '*' and '?' stay within one path
-// component, "**" spans any number of directories, [a-z] and [^a-z] are classes and '\' quotes
-// the next character. A malformed pattern matches nothing.
-bool ignore_pattern_match(std::string_view pattern, std::string_view path);
-
-// Whether the file name `name` matches one component of a COPY source glob: the same, except
-// that "**" is no more than '*'.
+// Whether the file name `name` matches one component of a COPY source glob: '*' and '?' for any
+// characters and one character, [a-z] and [^a-z] classes, '\' quoting the next character; "**"
+// is no more than '*' there. A malformed pattern matches nothing.
 bool source_glob_match(std::string_view pattern, std::string_view name);
 
 }  // namespace kelvo::builder
