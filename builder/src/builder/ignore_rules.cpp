@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <kelvo/platform/unique_fd.hpp>
+#include <kelvo/platform/utf8.hpp>
 #include <optional>
 #include <ranges>
 #include <utility>
@@ -61,27 +62,15 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-// The code point starting at `pos` and its length in bytes; a byte that starts no valid UTF-8
-// sequence stands for itself.
+// The character starting at `pos` and its length in bytes. A byte of no valid UTF-8 sequence
+// stands for itself, apart from every character.
 std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = lead < 0xC0   ? 1
-                               : lead < 0xE0 ? 2
-                               : lead < 0xF0 ? 3
-                               : lead < 0xF8 ? 4
-                                             : 1;
-    if (length == 1 || pos + length > text.size()) {
-        return {lead, 1};
+    constexpr char32_t kRawByte = 0x110000;
+    const platform::DecodedChar decoded = platform::decode_utf8(text.substr(pos));
+    if (!decoded.valid) {
+        return {kRawByte + static_cast<unsigned char>(text[pos]), 1};
     }
-    char32_t point = lead & (0x7FU >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0U) != 0x80U) {
-            return {lead, 1};
-        }
-        point = (point << 6U) | (next & 0x3FU);
-    }
-    return {point, length};
+    return {decoded.code_point, decoded.length};
 }
 
 // One character of a class at `pos`, '\' quoting the next; advances `pos`. Nothing when the

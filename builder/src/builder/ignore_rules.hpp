@@ -1,6 +1,8 @@
 #pragma once
 // Which paths of the build context an ignore file (.containerignore / .dockerignore) and
-// COPY --exclude leave out, read the way buildah reads them.
+// COPY --exclude leave out, read the way buildah reads them: '*' and '?' within one path
+// component, "**" for any number of directories, [a-z] and [^a-z] classes, '\' quoting the next
+// character, '!' before a pattern for an exception. A malformed pattern matches nothing.
 
 #include <filesystem>
 #include <optional>
@@ -42,9 +44,8 @@ class IgnoreRules {
     std::vector<Pattern> patterns_;
 };
 
-// Whether the file name `name` matches one component of a COPY source glob: '*' and '?' for any
-// characters and one character, [a-z] and [^a-z] classes, '\' quoting the next character; "**"
-// is no more than '*' there. A malformed pattern matches nothing.
+// Whether the file name `name` matches one component of a COPY source glob: as in an ignore
+// file, except that "**" is no more than '*'.
 bool source_glob_match(std::string_view pattern, std::string_view name);
 
 }  // namespace kelvo::builder

@@ -36,6 +36,7 @@ TEST(IgnoreRules, FollowsTheIgnoreFileRules) {
         {{"[^a-c]x"}, "dx", true},
         {{"[!t]*"}, "top.go", true},
         {{"[!t]*"}, "other", false},
+        {{"caf?"}, "caf\u00e9", true},
         // "**" stands for any number of whole directories, none included.
         {{"**/output*"}, "output.log", true},
         {{"**/output*"}, "a/b/output.log", true},
