@@ -347,10 +347,10 @@ TEST_F(BuildWizardScreen, SourceConfigureAndReviewLooks) {
     EXPECT_EQ(look(2, 4), kDarkGray);
     EXPECT_EQ(look(11, 4), kWhite);
     EXPECT_EQ(look(11, 5), kCyan);
-    EXPECT_EQ(look(4, 11), (Look{Color::Yellow, Modifier::None}));
-    EXPECT_EQ(look(5, 11), kDarkGray);
-    EXPECT_EQ(look(6, 11), kWhite);
-    EXPECT_EQ(look(2, 13), kGreenBold);
+    EXPECT_EQ(look(4, 12), (Look{Color::Yellow, Modifier::None}));
+    EXPECT_EQ(look(5, 12), kDarkGray);
+    EXPECT_EQ(look(6, 12), kWhite);
+    EXPECT_EQ(look(2, 14), kGreenBold);
     // The Configure row lists the arguments in the same order.
     EXPECT_EQ(configure_row_value(wizard_, ConfigureRow::BuildArgs), "A=1");
     wizard_.tags.clear();
