@@ -4,11 +4,11 @@
 
 #include <kelvo/platform/log.hpp>
 #include <kelvo/platform/subprocess.hpp>
+#include <kelvo/platform/system_error.hpp>
 #include <kelvo/platform/unicode_text.hpp>
 #include <kelvo/platform/utf8.hpp>
+#include <system_error>
 #include <utility>
-
-#include "io_error.hpp"
 
 namespace kelvo::builder::buildah {
 
@@ -17,6 +17,15 @@ namespace log = platform::log;
 namespace {
 
 constexpr std::string_view kLogTarget = "kelvo_builder::buildah::executor";
+
+// An operating-system error keeps its number ("… (os error 2)"); a failure the platform
+// described itself (an argument holding a NUL byte) keeps its own words.
+IoError to_io_error(const platform::SystemError& error) {
+    if (error.message == platform::SystemError::from_errno(error.code).message) {
+        return IoError::from_errno(error.code);
+    }
+    return IoError::with_message(error.message, static_cast<std::errc>(error.code));
+}
 
 platform::Command child_command(const BuildahExecutor& executor, const BuildahCommand& command) {
     platform::Command child{.program = executor.buildah_path.string(),

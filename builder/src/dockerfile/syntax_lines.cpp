@@ -1,4 +1,4 @@
-#include "syntax_source.hpp"
+#include "syntax_lines.hpp"
 
 #include <fmt/format.h>
 
@@ -6,14 +6,50 @@
 #include <cctype>
 #include <optional>
 #include <ranges>
+#include <string>
+#include <utility>
 
-#include "syntax_argument.hpp"
-#include "syntax_errors.hpp"
-#include "syntax_heredoc.hpp"
+#include "kelvo/platform/utf8.hpp"
 #include "syntax_text.hpp"
+#include "syntax_words.hpp"
 
 namespace kelvo::builder::dockerfile::syntax {
 namespace {
+
+// Offset of the first byte of the first ill-formed sequence.
+std::optional<std::size_t> find_invalid_utf8(std::string_view text) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const auto decoded = platform::decode_utf8(text.substr(offset));
+        if (!decoded.valid) {
+            return offset;
+        }
+        offset += decoded.length;
+    }
+    return std::nullopt;
+}
+
+// `what` at byte `offset` of the whole text.
+SyntaxError read_error(std::string_view text, std::size_t offset, std::string_view what) {
+    const auto before = text.substr(0, offset);
+    const auto line = static_cast<std::size_t>(std::ranges::count(before, '\n')) + 1;
+    const auto line_start =
+        before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    return positioned_error(line, text.substr(line_start), text.data() + offset, what);
+}
+
+// Refuses text that is not UTF-8 or holds a NUL byte, where it is.
+std::optional<SyntaxError> check_readable(std::string_view text) {
+    const auto nul = text.find('\0');
+    const auto invalid = find_invalid_utf8(text.substr(0, nul));
+    if (invalid) {
+        return read_error(text, *invalid, "invalid UTF-8");
+    }
+    if (nul != std::string_view::npos) {
+        return read_error(text, nul, "NUL byte");
+    }
+    return std::nullopt;
+}
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -96,6 +132,86 @@ Continuation split_continuation(std::string_view line, char escape) {
         return {trimmed.substr(0, trimmed.size() - 1), true};
     }
     return {trimmed, false};
+}
+
+struct HeredocMarker {
+    WordRange word;  // in the argument text
+    std::string delimiter;
+    bool quoted = false;
+    bool strip_tabs = false;
+};
+
+constexpr std::string_view kOperators = "<>|&;()";
+
+std::string_view without_leading_tabs(std::string_view line) {
+    const auto first = line.find_first_not_of('\t');
+    return first == std::string_view::npos ? std::string_view{} : line.substr(first);
+}
+
+// The delimiter of a marker whose text after "<<" or "<<-" is `text`.
+std::optional<HeredocMarker> read_delimiter(std::string_view text, char escape) {
+    HeredocMarker marker;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool has_next = i + 1 < text.size();
+        if (quote == 0) {
+            if (kOperators.find(c) != std::string_view::npos) {
+                break;
+            }
+            if (c == '\'' || c == '"') {
+                quote = c;
+                marker.quoted = true;
+            } else if (c == escape && has_next) {
+                marker.quoted = true;
+                marker.delimiter += text[++i];
+            } else {
+                marker.delimiter += c;
+            }
+        } else if (c == quote) {
+            quote = 0;
+        } else if (quote == '"' && c == escape && has_next &&
+                   (text[i + 1] == '"' || text[i + 1] == escape)) {
+            marker.delimiter += text[++i];
+        } else {
+            marker.delimiter += c;
+        }
+    }
+    if (marker.delimiter.empty()) {
+        return std::nullopt;
+    }
+    return marker;
+}
+
+// The words of the argument that open a heredoc, in order: "<<" (but not "<<<"), an optional
+// "-", then a delimiter that is not empty. As in a shell, the delimiter ends at the first
+// unquoted "<", ">", "|", "&", ";", "(" or ")", and quoting any part of it keeps the body from
+// being expanded. Words are split as a shell splits them, so a quoted "<<" opens nothing.
+std::vector<HeredocMarker> find_heredoc_markers(const Argument& argument, char escape) {
+    const std::string_view text = argument.text();
+    std::vector<HeredocMarker> markers;
+    for (const auto& word : split_shell_words(text, escape)) {
+        auto rest = text.substr(word.begin, word.end - word.begin);
+        if (!rest.starts_with("<<") || rest.starts_with("<<<")) {
+            continue;
+        }
+        rest.remove_prefix(2);
+        const bool strip_tabs = rest.starts_with('-');
+        if (strip_tabs) {
+            rest.remove_prefix(1);
+        }
+        if (auto marker = read_delimiter(rest, escape)) {
+            marker->word = word;
+            marker->strip_tabs = strip_tabs;
+            markers.push_back(std::move(*marker));
+        }
+    }
+    return markers;
+}
+
+// Whether `line` is the one that ends the heredoc `marker` opened.
+bool ends_heredoc(std::string_view line, const HeredocMarker& marker) {
+    return (marker.strip_tabs ? without_leading_tabs(line) : line) == marker.delimiter;
 }
 
 bool reads_heredocs(std::string_view word) {
@@ -237,6 +353,15 @@ class Splitter {
 
 }  // namespace
 
+std::string Heredoc::content() const {
+    std::string body;
+    for (const auto& line : lines) {
+        body += strip_tabs ? without_leading_tabs(line) : std::string_view(line);
+        body += '\n';
+    }
+    return body;
+}
+
 void trim_argument(std::vector<Segment>& segments) {
     for (auto& segment : segments) {
         if (segment.comment) {
@@ -259,7 +384,10 @@ void trim_argument(std::vector<Segment>& segments) {
     std::erase_if(segments, [](const Segment& segment) { return segment.text.empty(); });
 }
 
-std::expected<Source, SyntaxError> split_source(std::string_view text) {
+std::expected<Source, SyntaxError> read_lines(std::string_view text) {
+    if (auto error = check_readable(text)) {
+        return std::unexpected(std::move(*error));
+    }
     if (text.starts_with(kByteOrderMark)) {
         text.remove_prefix(kByteOrderMark.size());
     }

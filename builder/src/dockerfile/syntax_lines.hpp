@@ -1,6 +1,7 @@
 #pragma once
-// Splits Dockerfile text into its parser directives and raw instructions: an instruction word
-// and the pieces of its argument, still views into the text, and the bodies of its heredocs.
+// The first stage of reading: Dockerfile text into its parser directives and raw instructions.
+// Lines are split, continuations joined and comments set apart; an instruction is its word and
+// the pieces of its argument, still views into the text, with the bodies of its heredocs.
 
 #include <cstddef>
 #include <expected>
@@ -46,7 +47,8 @@ struct Source {
     std::vector<RawInstruction> instructions;
 };
 
-// `text` must already be known readable (see check_readable).
-std::expected<Source, SyntaxError> split_source(std::string_view text);
+// Refuses text that is not UTF-8 or holds a NUL byte, where it is. The instructions are views
+// into `text`.
+std::expected<Source, SyntaxError> read_lines(std::string_view text);
 
 }  // namespace kelvo::builder::dockerfile::syntax
