@@ -135,8 +135,8 @@ Result<StreamedOutput> BuildahExecutor::execute_streaming(const BuildahCommand& 
                     output.stderr_text += line;
                     output.stderr_text += '\n';
                     // Trimmed now and then rather than per line, so each byte moves once.
-                    if (output.stderr_text.size() > 2 * stderr_tail_bytes) {
-                        keep_tail(output.stderr_text, stderr_tail_bytes);
+                    if (output.stderr_text.size() > 2 * kStderrTailBytes) {
+                        keep_tail(output.stderr_text, kStderrTailBytes);
                     }
                 }
                 send_event(events, Output{.line = std::move(line), .is_stderr = is_stderr});
@@ -156,7 +156,7 @@ Result<StreamedOutput> BuildahExecutor::execute_streaming(const BuildahCommand& 
         log::debug(kLogTarget, "Buildah command stopped");
         return std::unexpected(BuildError::Cancelled{});
     }
-    keep_tail(output.stderr_text, stderr_tail_bytes);
+    keep_tail(output.stderr_text, kStderrTailBytes);
     output.exit_code = *exit_code;
     return output;
 }
