@@ -86,7 +86,7 @@ Result<std::chrono::nanoseconds> duration_value(std::string_view name, std::stri
     auto duration = parse_duration(value);
     if (!duration) {
         return std::unexpected(
-            refused(fmt::format("invalid --{} value '{}': {}", name, value, duration.error())));
+            refused(fmt::format("invalid --{} value '{}': {}", name, value, duration.error().message)));
     }
     return *duration;
 }

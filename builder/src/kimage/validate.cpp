@@ -144,7 +144,7 @@ Result<void> validate_step(const KStep& step, std::size_t position,
 Result<KImage> parse_kimagefile(std::string_view text) {
     auto image = read_kimage(text);
     if (!image) {
-        return std::unexpected(BuildError::KImagefileParse{std::move(image.error())});
+        return std::unexpected(BuildError::KImagefileParse{std::move(image.error().message)});
     }
     if (auto valid = validate_kimage(*image); !valid) {
         return std::unexpected(std::move(valid.error()));
