@@ -1,3 +1,6 @@
+// The third stage of reading: each raw instruction into its node, by the structure of its
+// instruction word, with its flags.
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,9 +13,6 @@
 #include "syntax_lines.hpp"
 #include "syntax_text.hpp"
 #include "syntax_words.hpp"
-
-// The third stage of reading: each raw instruction into its node, by the structure of its
-// instruction word, with its flags.
 
 namespace kelvo::builder::dockerfile::syntax {
 namespace {
