@@ -75,7 +75,7 @@ int run_interface(const std::filesystem::path& context, cli::BuildTasks& builds,
         termui::EventReader input(STDIN_FILENO);
         cli::App app(context, builds.starter());
         app.follow_buildah_check(std::move(buildah_check));
-        app.use_colours(cli::colours_wanted(std::getenv(cli::no_color_variable)));
+        app.use_colours(cli::colours_wanted(std::getenv(cli::kNoColorVariable)));
         const auto looped = app.run(terminal, [&](std::chrono::milliseconds timeout) {
             auto event = input.poll_event(timeout);
             // A signal asking the program to end is a quit.
@@ -108,7 +108,7 @@ int run(int argc, char** argv) {
         return checked.error().status;
     }
     auto log_guard = cli::start_logging(
-        std::getenv(cli::log_variable),
+        std::getenv(cli::kLogVariable),
         cli::log_file_path(std::getenv("XDG_STATE_HOME"), cli::home_directory()));
     if (!log_guard) {
         std::fprintf(stderr, "initializing rolling file appender failed: %s\n",

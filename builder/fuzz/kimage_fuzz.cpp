@@ -51,7 +51,7 @@ void check_value_syntaxes(std::string_view text) {
     if (const auto duration = dockerfile::parse_duration(text)) {
         require(duration->count() >= 0);
     } else {
-        require(!duration.error().empty());
+        require(!duration.error().message.empty());
     }
     if (const auto port = dockerfile::parse_exposed_port(text); !port) {
         require(port.error().is<BuildError::InvalidInstruction>());

@@ -6,18 +6,11 @@
 
 #include <cstdint>
 
+#include "kelvo/builder/escaped_text.hpp"
+
 namespace kelvo::builder::debug {
 
 namespace {
-
-// C1 control characters U+0080..U+009F are encoded as 0xC2 0x80..0x9F.
-bool is_c1_control(std::string_view text, std::size_t at) {
-    if (static_cast<unsigned char>(text[at]) != 0xC2 || at + 1 >= text.size()) {
-        return false;
-    }
-    const auto next = static_cast<unsigned char>(text[at + 1]);
-    return next >= 0x80 && next <= 0x9F;
-}
 
 // whole.fraction with the fraction's trailing zeros (and a lone point) dropped.
 std::string decimal(std::uint64_t whole, std::uint64_t fraction, int fraction_digits) {
@@ -34,42 +27,7 @@ std::string decimal(std::uint64_t whole, std::uint64_t fraction, int fraction_di
 }  // namespace
 
 std::string quote(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", byte);
-                } else if (is_c1_control(text, i)) {
-                    ++i;
-                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i]));
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-    return out;
+    return '"' + escaped_text(text, ControlEscapes::Debug) + '"';
 }
 
 std::string duration(std::chrono::nanoseconds value) {

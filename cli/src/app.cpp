@@ -10,7 +10,7 @@
 namespace kelvo::cli {
 namespace {
 
-constexpr std::string_view log_target = "kelvo_cli::app";
+constexpr std::string_view kLogTarget = "kelvo_cli::app";
 
 bool is_ctrl_c(const termui::KeyEvent& key) {
     return is_char(key, U'c') && contains(key.modifiers, termui::KeyModifiers::Control);
@@ -114,7 +114,7 @@ bool App::take_background_events() {
             buildah_ = std::move(*status);
             buildah_check_.reset();
             arrived = true;
-            platform::log::debug(log_target, "buildah status: {}", buildah_.text);
+            platform::log::debug(kLogTarget, "buildah status: {}", buildah_.text);
         } else if (status.error() == platform::RecvError::Disconnected) {
             buildah_check_.reset();
         }
@@ -150,23 +150,23 @@ void App::apply(const ViewAction& action) {
             return;
         case ViewAction::Kind::BackToMenu:
             view_ = MainMenu{.selected = 0, .buildah = buildah_};
-            platform::log::debug(log_target, "back to the main menu");
+            platform::log::debug(kLogTarget, "back to the main menu");
             return;
         case ViewAction::Kind::OpenBuild:
             view_.emplace<BuildWizard>(context_, start_build_);
-            platform::log::debug(log_target, "opened the build wizard");
+            platform::log::debug(kLogTarget, "opened the build wizard");
             return;
         case ViewAction::Kind::OpenValidate:
             view_ = make_validate_state(context_);
-            platform::log::debug(log_target, "opened the Validate view");
+            platform::log::debug(kLogTarget, "opened the Validate view");
             return;
         case ViewAction::Kind::OpenRuntimes:
             view_ = RuntimesState{.context = context_};
-            platform::log::debug(log_target, "opened the runtime templates");
+            platform::log::debug(kLogTarget, "opened the runtime templates");
             return;
         case ViewAction::Kind::StartBuildFromTemplate:
             view_ = BuildWizard::for_template(context_, action.runtime, start_build_);
-            platform::log::debug(log_target, "opened the build wizard with the {} template",
+            platform::log::debug(kLogTarget, "opened the build wizard with the {} template",
                                  builder::runtime_info(action.runtime).name);
             return;
         case ViewAction::Kind::Quit:

@@ -37,7 +37,7 @@ BuildTasks::BuildTasks(platform::TaskRunner& tasks, BuildRun run)
 
 BuildStarter BuildTasks::starter() {
     return [this](BuildSettings settings, builder::EventSender events) {
-        platform::log::debug(build_log_target, "Starting build of {}",
+        platform::log::debug(kBuildLogTarget, "Starting build of {}",
                              platform::path_to_display(settings.context));
         std::stop_source stop;
         const std::uint64_t id = running_->add(stop);
@@ -52,7 +52,7 @@ BuildStarter BuildTasks::starter() {
         if (!spawned) {
             running_->remove(id);
             const std::string reason = "cannot start the build: " + spawned.error().describe();
-            platform::log::error(build_log_target, "Build failed: {}", reason);
+            platform::log::error(kBuildLogTarget, "Build failed: {}", reason);
             report.send(builder::BuildFailed{.error = reason});
         }
         return stop;

@@ -8,10 +8,10 @@
 namespace kelvo::cli {
 namespace {
 
-constexpr std::string_view usage_line = "Usage: kelvo-cli [CONTEXT]";
+constexpr std::string_view kUsageLine = "Usage: kelvo-cli [CONTEXT]";
 
 // CLI11 lays its help out differently, so the texts are kelvo's own; CLI11 only parses.
-constexpr std::string_view help_text =
+constexpr std::string_view kHelpText =
     "Interactive TUI for Kelvo container image building\n"
     "\n"
     "Usage: kelvo-cli [CONTEXT]\n"
@@ -23,12 +23,12 @@ constexpr std::string_view help_text =
     "  -h, --help     Print help\n"
     "  -V, --version  Print version\n";
 
-constexpr std::string_view version_text = "kelvo-cli 0.1.0\n";
+constexpr std::string_view kVersionText = "kelvo-cli 0.1.0\n";
 
 EarlyExit usage_error(const std::string& problem) {
     return EarlyExit{.status = 2,
                      .out = {},
-                     .err = "error: " + problem + "\n\n" + std::string(usage_line) +
+                     .err = "error: " + problem + "\n\n" + std::string(kUsageLine) +
                             "\n\nFor more information, try '--help'.\n"};
 }
 
@@ -74,10 +74,10 @@ std::expected<Cli, EarlyExit> parse_command_line(int argc, const char* const* ar
         return std::unexpected(usage_error(error.what()));
     }
     if (help) {
-        return std::unexpected(EarlyExit{.status = 0, .out = std::string(help_text), .err = {}});
+        return std::unexpected(EarlyExit{.status = 0, .out = std::string(kHelpText), .err = {}});
     }
     if (version) {
-        return std::unexpected(EarlyExit{.status = 0, .out = std::string(version_text), .err = {}});
+        return std::unexpected(EarlyExit{.status = 0, .out = std::string(kVersionText), .err = {}});
     }
     // CLI11 hands back the "--" that ends the options along with what it could not place.
     for (const auto& extra : parser.remaining()) {

@@ -16,7 +16,7 @@ namespace {
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is read in signal handlers");
 
-constexpr std::string_view leave_sequences =
+constexpr std::string_view kLeaveSequences =
     "\x1b[?1049l"
     "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000l"
     "\x1b[?2004l"
@@ -24,7 +24,7 @@ constexpr std::string_view leave_sequences =
 
 // The requests to end and the faults: each would otherwise leave the terminal raw, on the
 // alternate screen, with mouse reporting on.
-constexpr std::array fatal_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV,
+constexpr std::array kFatalSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV,
                                    SIGBUS,  SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // Written before `armed` is set and read only after it has been taken, so the atomic flag
@@ -41,7 +41,7 @@ void restore_now() noexcept {
         return;
     }
     (void)::tcsetattr(saved_input_fd, TCSANOW, &saved_settings);
-    std::string_view rest = leave_sequences;
+    std::string_view rest = kLeaveSequences;
     while (!rest.empty()) {
         const ssize_t written = ::write(saved_output_fd, rest.data(), rest.size());
         if (written < 0 && errno == EINTR) {
@@ -76,7 +76,7 @@ void install_emergency_restore() {
     action.sa_handler = on_fatal_signal;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    for (const int signal : fatal_signals) {
+    for (const int signal : kFatalSignals) {
         // A signal the program was started to ignore (nohup) stays ignored.
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {

@@ -13,7 +13,7 @@ namespace {
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal is kept by a signal handler");
 
-constexpr std::array leave_signals{SIGTERM, SIGHUP, SIGINT};
+constexpr std::array kLeaveSignals{SIGTERM, SIGHUP, SIGINT};
 
 std::atomic<int> requested{0};
 unsigned grace_seconds = 0;
@@ -48,7 +48,7 @@ void install(int signal, void (*handler)(int)) {
 
 void install_leave_signals(std::chrono::seconds grace) {
     grace_seconds = static_cast<unsigned>(grace.count());
-    for (const int signal : leave_signals) {
+    for (const int signal : kLeaveSignals) {
         install(signal, on_leave_signal);
     }
     install(SIGALRM, on_grace_over);

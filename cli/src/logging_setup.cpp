@@ -13,10 +13,10 @@ std::optional<std::filesystem::path> log_file_path(
     const char* state_home, const std::optional<std::filesystem::path>& home) {
     // A relative XDG_STATE_HOME is to be ignored, as if unset.
     if (state_home != nullptr && std::filesystem::path(state_home).is_absolute()) {
-        return std::filesystem::path(state_home) / "kelvo" / log_file_name;
+        return std::filesystem::path(state_home) / "kelvo" / kLogFileName;
     }
     if (home && !home->empty()) {
-        return *home / ".local" / "state" / "kelvo" / log_file_name;
+        return *home / ".local" / "state" / "kelvo" / kLogFileName;
     }
     return std::nullopt;
 }

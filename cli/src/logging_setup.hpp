@@ -9,8 +9,8 @@
 
 namespace kelvo::cli {
 
-inline constexpr const char* log_variable = "KELVO_LOG";
-inline constexpr const char* log_file_name = "kelvo-cli.log";
+inline constexpr const char* kLogVariable = "KELVO_LOG";
+inline constexpr const char* kLogFileName = "kelvo-cli.log";
 
 // The log of this user: kelvo/kelvo-cli.log under `state_home` ($XDG_STATE_HOME) when that is
 // an absolute path, else under `home`/.local/state. A shared place such as /tmp would belong to

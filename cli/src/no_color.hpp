@@ -5,7 +5,7 @@
 
 namespace kelvo::cli {
 
-inline constexpr const char* no_color_variable = "NO_COLOR";
+inline constexpr const char* kNoColorVariable = "NO_COLOR";
 
 // `value` is NO_COLOR's value, null when it is unset; any non-empty value turns colours off.
 bool colours_wanted(const char* value);

@@ -220,7 +220,7 @@ TEST(MainMenu, AnySizeDrawsWithoutFailing) {
                           {0, 0, 6, 40}, {0, 0, 30, 5}, {3, 2, 80, 24}};
     for (const Rect& area : areas) {
         SCOPED_TRACE(::testing::PrintToString(area));
-        for (std::size_t selected = 0; selected < menu_entries.size(); ++selected) {
+        for (std::size_t selected = 0; selected < kMenuEntries.size(); ++selected) {
             render_menu(selected, area);
         }
         render_help(area);

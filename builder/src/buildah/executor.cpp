@@ -4,11 +4,11 @@
 
 #include <kelvo/platform/log.hpp>
 #include <kelvo/platform/subprocess.hpp>
+#include <kelvo/platform/system_error.hpp>
 #include <kelvo/platform/unicode_text.hpp>
 #include <kelvo/platform/utf8.hpp>
+#include <system_error>
 #include <utility>
-
-#include "io_error.hpp"
 
 namespace kelvo::builder::buildah {
 
@@ -17,6 +17,15 @@ namespace log = platform::log;
 namespace {
 
 constexpr std::string_view kLogTarget = "kelvo_builder::buildah::executor";
+
+// An operating-system error keeps its number ("… (os error 2)"); a failure the platform
+// described itself (an argument holding a NUL byte) keeps its own words.
+IoError to_io_error(const platform::SystemError& error) {
+    if (error.message == platform::SystemError::from_errno(error.code).message) {
+        return IoError::from_errno(error.code);
+    }
+    return IoError::with_message(error.message, static_cast<std::errc>(error.code));
+}
 
 platform::Command child_command(const BuildahExecutor& executor, const BuildahCommand& command) {
     platform::Command child{.program = executor.buildah_path.string(),
@@ -126,8 +135,8 @@ Result<StreamedOutput> BuildahExecutor::execute_streaming(const BuildahCommand& 
                     output.stderr_text += line;
                     output.stderr_text += '\n';
                     // Trimmed now and then rather than per line, so each byte moves once.
-                    if (output.stderr_text.size() > 2 * stderr_tail_bytes) {
-                        keep_tail(output.stderr_text, stderr_tail_bytes);
+                    if (output.stderr_text.size() > 2 * kStderrTailBytes) {
+                        keep_tail(output.stderr_text, kStderrTailBytes);
                     }
                 }
                 send_event(events, Output{.line = std::move(line), .is_stderr = is_stderr});
@@ -147,7 +156,7 @@ Result<StreamedOutput> BuildahExecutor::execute_streaming(const BuildahCommand& 
         log::debug(kLogTarget, "Buildah command stopped");
         return std::unexpected(BuildError::Cancelled{});
     }
-    keep_tail(output.stderr_text, stderr_tail_bytes);
+    keep_tail(output.stderr_text, kStderrTailBytes);
     output.exit_code = *exit_code;
     return output;
 }

@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "healthcheck_command.hpp"
+#include <chrono>
+
 #include "kelvo/builder/buildah/exec_form.hpp"
 
 namespace kelvo::builder::buildah {
@@ -13,6 +14,70 @@ namespace {
 
 using Commands = std::vector<BuildahCommand>;
 using Options = std::vector<std::pair<std::string, std::string>>;
+
+// `text` as one word of a POSIX shell: in single quotes, a single quote as '\''.
+std::string shell_quote(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+std::string test_text(const ShellOrExec& command) {
+    if (const auto* exec = std::get_if<ShellOrExec::Exec>(&command.kind)) {
+        std::string text = "CMD";
+        for (const std::string& word : exec->value) {
+            text += ' ' + shell_quote(word);
+        }
+        return text;
+    }
+    return "CMD-SHELL " + shell_quote(std::get<ShellOrExec::Shell>(command.kind).value);
+}
+
+// A duration buildah reads back exactly: whole seconds, else milliseconds, else nanoseconds.
+std::string duration_text(std::chrono::nanoseconds value) {
+    using namespace std::chrono;
+    if (value % seconds(1) == nanoseconds(0)) {
+        return fmt::format("{}s", duration_cast<seconds>(value).count());
+    }
+    if (value % milliseconds(1) == nanoseconds(0)) {
+        return fmt::format("{}ms", duration_cast<milliseconds>(value).count());
+    }
+    return fmt::format("{}ns", value.count());
+}
+
+// Always written: buildah puts its own defaults in place of an option left out, while zero
+// means "not set" in the image.
+void add_duration(std::vector<std::string>& args, std::string_view flag,
+                  const std::optional<std::chrono::nanoseconds>& value) {
+    args.emplace_back(flag);
+    args.push_back(duration_text(value.value_or(std::chrono::nanoseconds(0))));
+}
+
+// The test as buildah stores it ("CMD-SHELL" and the text for the shell form, "CMD" and the
+// words for the exec form), then every timing option and the retries (zero when not written),
+// then the container. buildah splits the test into shell words, so each word is quoted. buildah
+// has no option for the start interval; the caller warns about it.
+BuildahCommand healthcheck_command(const std::string& container,
+                                   const HealthcheckInstruction& healthcheck) {
+    const auto* check = std::get_if<HealthcheckInstruction::Check>(&healthcheck.kind);
+    if (check == nullptr) {
+        return BuildahCommand::config(container, "--healthcheck", "NONE");
+    }
+    BuildahCommand command{.args = {"config", "--healthcheck", test_text(check->command)}};
+    add_duration(command.args, "--healthcheck-interval", check->interval);
+    add_duration(command.args, "--healthcheck-timeout", check->timeout);
+    add_duration(command.args, "--healthcheck-start-period", check->start_period);
+    command.args.emplace_back("--healthcheck-retries");
+    command.args.push_back(fmt::format("{}", check->retries.value_or(0)));
+    command.args.push_back(container);
+    return command;
+}
 
 BuildError unsupported(std::string reason) {
     return BuildError::InvalidInstruction{.instruction = "RUN", .reason = std::move(reason)};

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <ranges>
+#include <utility>
 
 namespace kelvo::builder::dockerfile {
 namespace {
@@ -116,7 +117,7 @@ class DurationReader {
   public:
     explicit DurationReader(std::string_view text) : text_(text) {}
 
-    std::expected<std::chrono::nanoseconds, std::string> read() {
+    std::expected<std::chrono::nanoseconds, LocatedError> read() {
         std::int64_t total = 0;
         bool any = false;
         for (skip_space(); at_ < text_.size(); skip_space()) {
@@ -125,22 +126,22 @@ class DurationReader {
                 return std::unexpected(std::move(item.error()));
             }
             if (total > std::numeric_limits<std::int64_t>::max() - *item) {
-                return std::unexpected(std::string(kTooLarge));
+                return std::unexpected(about_whole(std::string(kTooLarge)));
             }
             total += *item;
             any = true;
         }
         if (!any) {
-            return std::unexpected(std::string("value was empty"));
+            return std::unexpected(about_whole("value was empty"));
         }
         return std::chrono::nanoseconds(total);
     }
 
   private:
-    std::expected<std::int64_t, std::string> read_item() {
+    std::expected<std::int64_t, LocatedError> read_item() {
         if (!is_digit(text_[at_])) {
             return std::unexpected(is_letter_at(at_)
-                                       ? fmt::format("expected number at {}", position())
+                                       ? at_cursor(fmt::format("expected number at {}", position()))
                                        : invalid_character());
         }
         std::size_t start = at_;
@@ -164,18 +165,18 @@ class DurationReader {
                 return std::unexpected(invalid_character());
             }
             return std::unexpected(
-                fmt::format("time unit needed, for example {0}sec or {0}ms", number));
+                about_whole(fmt::format("time unit needed, for example {0}sec or {0}ms", number)));
         }
         auto known = std::ranges::find(kUnits, unit, &Unit::name);
         if (known == kUnits.end()) {
-            return std::unexpected(fmt::format(
+            return std::unexpected(about_whole(fmt::format(
                 "unknown time unit \"{}\", supported units: ns, us/µs, ms, sec, min, hours, days, "
                 "weeks, months, years (and few variations)",
-                unit));
+                unit)));
         }
         auto value = scale(number, known->nanoseconds);
         if (!value) {
-            return std::unexpected(std::string(kTooLarge));
+            return std::unexpected(about_whole(std::string(kTooLarge)));
         }
         return *value;
     }
@@ -202,8 +203,18 @@ class DurationReader {
                                          [](char c) { return (c & 0xC0) != 0x80; });
     }
 
-    std::string invalid_character() const {
-        return fmt::format("invalid character at {}", position());
+    // A refusal of the character at the cursor, which the message names.
+    LocatedError at_cursor(std::string message) const {
+        return LocatedError{.line = 0, .column = position(), .message = std::move(message)};
+    }
+
+    // A refusal whose message names no place.
+    static LocatedError about_whole(std::string message) {
+        return LocatedError{.line = 0, .column = 0, .message = std::move(message)};
+    }
+
+    LocatedError invalid_character() const {
+        return at_cursor(fmt::format("invalid character at {}", position()));
     }
 
     std::string_view text_;
@@ -212,7 +223,7 @@ class DurationReader {
 
 }  // namespace
 
-std::expected<std::chrono::nanoseconds, std::string> parse_duration(std::string_view text) {
+std::expected<std::chrono::nanoseconds, LocatedError> parse_duration(std::string_view text) {
     if (text == "0") {
         return std::chrono::nanoseconds(0);
     }

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "parser_instructions.hpp"
-#include "parser_text.hpp"
 
 namespace kelvo::builder::dockerfile {
 namespace {

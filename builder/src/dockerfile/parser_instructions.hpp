@@ -31,9 +31,6 @@ Converted convert_node(const syntax::GenericNode& node);
 // a known instruction is one or two edits away; the line is left to the caller.
 BuildError unknown_instruction(std::string_view word);
 
-// HEALTHCHECK's argument: options, then CMD and the command; or NONE.
-Converted convert_healthcheck(std::string_view argument);
-
 ShellOrExec to_command(const syntax::CommandForm& form);
 
 // The value of the first flag called exactly `name`.
@@ -41,5 +38,13 @@ std::optional<std::string> first_flag(const std::vector<syntax::Flag>& flags,
                                       std::string_view name);
 
 BuildError invalid_instruction(std::string_view instruction, std::string reason);
+
+// The words between runs of white space, every Unicode White_Space character counting; no
+// empty words.
+std::vector<std::string> split_white_space(std::string_view text);
+
+// The value of a switch such as --link or a mount's "ro": empty (the switch given bare), 1, t,
+// T, TRUE, true or True is on; 0, f, F, FALSE, false or False is off; anything else nothing.
+std::optional<bool> read_switch(std::string_view value);
 
 }  // namespace kelvo::builder::dockerfile

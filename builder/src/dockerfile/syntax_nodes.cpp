@@ -1,4 +1,5 @@
-#include "syntax_nodes.hpp"
+// The third stage of reading: each raw instruction into its node, by the structure of its
+// instruction word, with its flags.
 
 #include <fmt/format.h>
 
@@ -8,11 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "syntax_argument.hpp"
-#include "syntax_digest.hpp"
-#include "syntax_errors.hpp"
-#include "syntax_json.hpp"
-#include "syntax_pairs.hpp"
+#include "kelvo/builder/dockerfile/syntax.hpp"
+#include "syntax_lines.hpp"
 #include "syntax_text.hpp"
 #include "syntax_words.hpp"
 
@@ -21,6 +19,74 @@ namespace {
 
 std::string_view word_text(std::string_view text, WordRange word) {
     return text.substr(word.begin, word.end - word.begin);
+}
+
+// Appends the instruction's node (an ARG line declaring several names appends one each).
+std::expected<void, SyntaxError> append_nodes(const RawInstruction& instruction, char escape,
+                                              std::vector<Node>& nodes);
+
+bool is_lower_alnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+bool is_lower_hex(char c) {
+    return (c >= 'a' && c <= 'f') || (c >= '0' && c <= '9');
+}
+bool is_encoded_char(char c) {
+    return is_lower_alnum(c) || (c >= 'A' && c <= 'Z') || c == '=' || c == '_' || c == '-';
+}
+bool is_separator(char c) {
+    return c == '+' || c == '.' || c == '_' || c == '-';
+}
+
+bool is_algorithm(std::string_view algorithm) {
+    bool after_separator = true;  // a component must come first
+    for (const char c : algorithm) {
+        if (is_lower_alnum(c)) {
+            after_separator = false;
+        } else if (is_separator(c) && !after_separator) {
+            after_separator = true;
+        } else {
+            return false;
+        }
+    }
+    return !after_separator;
+}
+
+bool is_hex_of_length(std::string_view text, std::size_t length) {
+    return text.size() == length && std::ranges::all_of(text, is_lower_hex);
+}
+
+bool is_digest(std::string_view digest) {
+    const auto colon = digest.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    const auto algorithm = digest.substr(0, colon);
+    const auto encoded = digest.substr(colon + 1);
+    if (!is_algorithm(algorithm) || encoded.empty() ||
+        !std::ranges::all_of(encoded, is_encoded_char)) {
+        return false;
+    }
+    if (algorithm == "sha256") {
+        return is_hex_of_length(encoded, 64);
+    }
+    if (algorithm == "sha512") {
+        return is_hex_of_length(encoded, 128);
+    }
+    return true;
+}
+
+// False only when the image has a digest part that is not a content digest: "algorithm:encoded"
+// (algorithm components of [a-z0-9] joined by one of "+._-", encoded of [A-Za-z0-9=_-]), with
+// 64 lower-case hex digits for sha256 and 128 for sha512. A digest holding "$" is let through:
+// it is judged once its variables are expanded.
+bool is_acceptable_image_digest(std::string_view image) {
+    const auto at = image.rfind('@');
+    if (at == std::string_view::npos) {
+        return true;
+    }
+    const auto digest = image.substr(at + 1);
+    return digest.find('$') != std::string_view::npos || is_digest(digest);
 }
 
 struct FlagRules {
@@ -88,6 +154,60 @@ std::expected<NodeKind, SyntaxError> read_from(const Argument& argument) {
                 argument.error_at(words[3].begin, "the end of the line after the stage name"));
         }
         node.alias = std::string(word_text(text, words[2]));
+    }
+    return node;
+}
+
+// "name[=default] …": appends one node per name.
+std::expected<void, SyntaxError> read_args(const Argument& argument, char escape, std::size_t line,
+                                           std::vector<Node>& nodes) {
+    auto words = split_quoted(argument, escape);
+    if (!words) {
+        return std::unexpected(std::move(words.error()));
+    }
+    if (words->empty()) {
+        return std::unexpected(unable_to_parse("arg name is required"));
+    }
+    for (const auto& word : *words) {
+        const auto equals = find_unquoted_equals(argument.text(), word, escape);
+        ArgNode node{
+            unquote(argument, WordRange{word.begin, equals.value_or(word.end)}, escape).text(),
+            std::nullopt};
+        if (node.name.empty()) {
+            return std::unexpected(unable_to_parse("arg name is required"));
+        }
+        if (equals) {
+            node.value = unquote(argument, WordRange{*equals + 1, word.end}, escape).text();
+        }
+        nodes.push_back(Node{line, std::move(node)});
+    }
+    return {};
+}
+
+std::expected<NodeKind, SyntaxError> read_label(const Argument& argument, char escape) {
+    auto pairs = read_pairs(argument, escape,
+                            PairMessages{"label name is required", "label value is required",
+                                         "label name is required", "label value is required"});
+    if (!pairs) {
+        return std::unexpected(std::move(pairs.error()));
+    }
+    LabelNode node;
+    for (auto& pair : *pairs) {
+        node.pairs.push_back(LabelPair{std::move(pair.key), pair.value.text()});
+    }
+    return node;
+}
+
+std::expected<NodeKind, SyntaxError> read_env(const Argument& argument, char escape) {
+    auto pairs = read_pairs(argument, escape,
+                            PairMessages{"env requires a key", "env requires a value",
+                                         "env pair requires a key", "env pair requires a value"});
+    if (!pairs) {
+        return std::unexpected(std::move(pairs.error()));
+    }
+    EnvNode node;
+    for (auto& pair : *pairs) {
+        node.pairs.push_back(EnvPair{std::move(pair.key), std::move(pair.value)});
     }
     return node;
 }
@@ -275,8 +395,6 @@ std::expected<NodeKind, SyntaxError> read_onbuild(const RawInstruction& instruct
     return OnbuildNode{argument.text(), std::move(nodes.front())};
 }
 
-}  // namespace
-
 std::expected<void, SyntaxError> append_nodes(const RawInstruction& instruction, char escape,
                                               std::vector<Node>& nodes) {
     const Argument argument(instruction);
@@ -289,6 +407,36 @@ std::expected<void, SyntaxError> append_nodes(const RawInstruction& instruction,
     }
     nodes.push_back(Node{instruction.line, std::move(*kind)});
     return {};
+}
+
+}  // namespace
+
+std::string ContinuedText::text() const {
+    std::string joined;
+    for (const auto& piece : pieces) {
+        if (const auto* text_piece = std::get_if<TextPiece>(&piece)) {
+            joined += text_piece->text;
+        }
+    }
+    return joined;
+}
+
+std::expected<Document, SyntaxError> read(std::string_view text) {
+    auto source = read_lines(text);
+    if (!source) {
+        return std::unexpected(std::move(source.error()));
+    }
+    Document document{std::move(source->directives), {}};
+    for (const auto& instruction : source->instructions) {
+        if (auto appended = append_nodes(instruction, source->escape, document.nodes); !appended) {
+            SyntaxError error = std::move(appended.error());
+            if (error.line == 0) {
+                error.line = instruction.line;
+            }
+            return std::unexpected(std::move(error));
+        }
+    }
+    return document;
 }
 
 }  // namespace kelvo::builder::dockerfile::syntax

@@ -6,15 +6,54 @@
 #include <iterator>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
-#include "command_form.hpp"
+#include "kelvo/builder/dockerfile/duration.hpp"
+#include "kelvo/builder/dockerfile/exposed_port.hpp"
+#include "kelvo/builder/dockerfile/shell_or_exec.hpp"
 #include "kelvo/platform/log.hpp"
 
 namespace kelvo::builder::kimage {
 namespace {
 
 constexpr std::string_view kLogTarget = "kelvo_builder::kimage::converter";
+
+// A KImagefile command in the model's form: a text is the shell form, a list the exec form.
+ShellOrExec shell_or_exec(const KCommand& command) {
+    if (const auto* shell = std::get_if<KCommand::Shell>(&command.kind)) {
+        return ShellOrExec::Shell{shell->value};
+    }
+    return ShellOrExec::Exec{std::get<KCommand::Exec>(command.kind).value};
+}
+
+CacheSharing sharing_of(const std::optional<std::string>& sharing) {
+    if (sharing == "shared") {
+        return CacheSharing::Shared;
+    }
+    if (sharing == "private") {
+        return CacheSharing::Private;
+    }
+    return CacheSharing::Locked;
+}
+
+Instruction run_instruction(const KCommand& command, const std::vector<KCacheMount>& cache) {
+    RunInstruction run{.command = shell_or_exec(command)};
+    for (const auto& mount : cache) {
+        run.mounts.push_back(RunMount::Cache{.target = mount.target,
+                                             .id = mount.id,
+                                             .sharing = sharing_of(mount.sharing),
+                                             .readonly = mount.readonly});
+    }
+    return Instruction::Run{std::move(run)};
+}
+
+std::vector<std::string> sources_of(const KCopySources& sources) {
+    if (const auto* single = std::get_if<KCopySources::Single>(&sources.kind)) {
+        return {single->value};
+    }
+    return std::get<KCopySources::Multiple>(sources.kind).value;
+}
 
 std::unexpected<BuildError> broken(std::string message) {
     return std::unexpected<BuildError>(BuildError::KImagefileValidation{std::move(message)});
@@ -185,6 +224,85 @@ Result<Dockerfile> kimage_to_dockerfile(const KImage& image) {
     }
     platform::log::debug(kLogTarget, "KImagefile converted to {} stages", dockerfile.stages.size());
     return dockerfile;
+}
+
+Result<Instruction> convert_step(const KStep& step) {
+    if (step.run) {
+        return run_instruction(*step.run, step.cache);
+    }
+    if (step.copy) {
+        return Instruction::Copy{CopyInstruction{.sources = sources_of(*step.copy),
+                                                 .destination = step.to.value_or(""),
+                                                 .from = step.from,
+                                                 .chown = step.owner,
+                                                 .chmod = step.chmod}};
+    }
+    if (step.add) {
+        // ADD has no source stage, so a `from` is not carried over.
+        return Instruction::Add{AddInstruction{.sources = sources_of(*step.add),
+                                               .destination = step.to.value_or(""),
+                                               .chown = step.owner,
+                                               .chmod = step.chmod}};
+    }
+    if (step.env) {
+        return Instruction::Env{EnvInstruction{.vars = *step.env}};
+    }
+    if (step.workdir) {
+        return Instruction::Workdir{*step.workdir};
+    }
+    if (step.user) {
+        return Instruction::User{*step.user};
+    }
+    return std::unexpected(BuildError::KImagefileValidation{
+        "step has no recognised instruction (run, copy, add, env, workdir, user)"});
+}
+
+Result<std::vector<Instruction>> expose_instructions(const KExpose& expose) {
+    if (const auto* port = std::get_if<KExpose::Port>(&expose.kind)) {
+        return std::vector<Instruction>{Instruction::Expose{{std::to_string(port->value)}}};
+    }
+    std::vector<Instruction> instructions;
+    for (const auto& port_text : std::get<KExpose::List>(expose.kind).value) {
+        if (const auto* number = std::get_if<KPortSpec::Number>(&port_text.kind)) {
+            instructions.push_back(Instruction::Expose{{std::to_string(number->value)}});
+            continue;
+        }
+        const auto& text = std::get<KPortSpec::Text>(port_text.kind).value;
+        if (auto parsed = dockerfile::parse_exposed_port(text); !parsed) {
+            // A KImagefile fails only as a whole file, with the reason the port reader gave.
+            const auto* invalid = parsed.error().get_if<BuildError::InvalidInstruction>();
+            return std::unexpected(BuildError::KImagefileValidation{invalid->reason});
+        }
+        instructions.push_back(Instruction::Expose{{text}});
+    }
+    return instructions;
+}
+
+Result<Instruction> healthcheck_instruction(const KHealthcheck& healthcheck) {
+    HealthcheckInstruction::Check check{.command = shell_or_exec(healthcheck.cmd),
+                                        .retries = healthcheck.retries};
+    struct Duration {
+        std::string_view what;
+        const std::optional<std::string>& text;
+        std::optional<std::chrono::nanoseconds>& value;
+    };
+    const Duration durations[] = {
+        {"healthcheck interval", healthcheck.interval, check.interval},
+        {"healthcheck timeout", healthcheck.timeout, check.timeout},
+        {"healthcheck start_period", healthcheck.start_period, check.start_period},
+    };
+    for (const auto& duration : durations) {
+        if (!duration.text) {
+            continue;
+        }
+        auto parsed = dockerfile::parse_duration(*duration.text);
+        if (!parsed) {
+            return std::unexpected(BuildError::KImagefileValidation{
+                fmt::format("invalid {} '{}': {}", duration.what, *duration.text, parsed.error().message)});
+        }
+        duration.value = *parsed;
+    }
+    return Instruction::Healthcheck{HealthcheckInstruction{std::move(check)}};
 }
 
 }  // namespace kelvo::builder::kimage

@@ -19,7 +19,7 @@ namespace kelvo::builder::kimage::yaml {
 inline constexpr std::size_t kAliasAllowance = 100'000;
 
 struct FillError {
-    std::string message{};
+    LocatedError error{};
     // Set when the document is refused as a whole; a failed alternative must not hide it.
     bool limit = false;
 };

@@ -176,7 +176,7 @@ constexpr RecordSpec<KImage> kImage{.expected = "struct KImage", .fields = kImag
 
 }  // namespace
 
-std::expected<KImage, std::string> read_kimage(std::string_view text) {
+std::expected<KImage, LocatedError> read_kimage(std::string_view text) {
     auto tree = parse_tree(text);
     if (!tree) {
         return std::unexpected(std::move(tree.error()));
@@ -184,7 +184,7 @@ std::expected<KImage, std::string> read_kimage(std::string_view text) {
     Filler filler(*tree);
     auto image = read_record(filler, tree->root, kImage);
     if (!image) {
-        return std::unexpected(std::move(image.error().message));
+        return std::unexpected(std::move(image.error().error));
     }
     return std::move(*image);
 }

@@ -4,6 +4,9 @@
 // Keys are handled in document order, so the first unknown or repeated key, or the first bad
 // value, is the one reported; required fields are checked after the last key.
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <iterator>
 #include <span>
@@ -46,7 +49,10 @@ Filled<void> into(Filler& filler, NodeId id, Record& record) {
 }
 
 // "unknown field `{key}`, expected one of `a`, `b`, …"
-std::string unknown_field_message(std::string_view key, std::span<const std::string_view> keys);
+inline std::string unknown_field_message(std::string_view key,
+                                         std::span<const std::string_view> keys) {
+    return fmt::format("unknown field `{}`, expected one of `{}`", key, fmt::join(keys, "`, `"));
+}
 
 template <typename Record>
 Filled<Record> read_record(Filler& filler, NodeId id, const RecordSpec<Record>& spec) {

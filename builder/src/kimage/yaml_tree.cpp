@@ -46,17 +46,19 @@ Mark mark_of(const yaml_mark_t& mark) {
     return Mark{mark.line + 1, mark.column + 1};
 }
 
-std::string syntax_error(const yaml_parser_t& parser) {
+// At the problem's place; a reader error (bad encoding) knows only its byte.
+LocatedError syntax_error(const yaml_parser_t& parser) {
     const char* problem = parser.problem != nullptr ? parser.problem : "out of memory";
     if (parser.error == YAML_READER_ERROR) {
-        return fmt::format("{} at byte {}", problem, parser.problem_offset);
+        return LocatedError{.message = fmt::format("{} at byte {}", problem, parser.problem_offset)};
     }
-    std::string message = problem + position_suffix(mark_of(parser.problem_mark));
+    const auto mark = mark_of(parser.problem_mark);
+    std::string message = problem + position_suffix(mark);
     if (parser.context != nullptr) {
         message +=
             fmt::format(", {}{}", parser.context, position_suffix(mark_of(parser.context_mark)));
     }
-    return message;
+    return located(mark, std::move(message));
 }
 
 std::string text_of(const yaml_char_t* text) {
@@ -82,12 +84,13 @@ ScalarStyle style_of(yaml_scalar_style_t style) {
 class TreeBuilder {
   public:
     // Consumes one event; a message when the document must be refused.
-    std::optional<std::string> add(const yaml_event_t& event) {
+    std::optional<LocatedError> add(const yaml_event_t& event) {
         switch (event.type) {
             case YAML_DOCUMENT_START_EVENT:
                 if (seen_document_) {
-                    return "deserializing from YAML containing more than one document is not "
-                           "supported";
+                    return located(mark_of(event.start_mark),
+                                   "deserializing from YAML containing more than one document is "
+                                   "not supported");
                 }
                 seen_document_ = true;
                 return std::nullopt;
@@ -123,11 +126,11 @@ class TreeBuilder {
     Tree take() { return std::move(tree_); }
 
   private:
-    std::optional<std::string> open(NodeKind kind, const yaml_char_t* tag,
+    std::optional<LocatedError> open(NodeKind kind, const yaml_char_t* tag,
                                     const yaml_char_t* anchor, const yaml_mark_t& start) {
         if (open_.size() == kMaxDepth) {
-            return fmt::format("nesting deeper than {} levels{}", kMaxDepth,
-                               position_suffix(mark_of(start)));
+            return located(mark_of(start), fmt::format("nesting deeper than {} levels{}", kMaxDepth,
+                                                       position_suffix(mark_of(start))));
         }
         NodeId id =
             add_node(Node{.kind = kind, .tag = text_of(tag), .mark = mark_of(start)}, anchor);
@@ -136,15 +139,17 @@ class TreeBuilder {
         return std::nullopt;
     }
 
-    std::optional<std::string> alias(const std::string& anchor, Mark mark) {
+    std::optional<LocatedError> alias(const std::string& anchor, Mark mark) {
         auto found = anchors_.find(anchor);
         if (found == anchors_.end()) {
-            return fmt::format("found undefined alias `{}`{}", anchor, position_suffix(mark));
+            return located(mark,
+                           fmt::format("found undefined alias `{}`{}", anchor, position_suffix(mark)));
         }
         // An alias inside the node it names would make the tree a cycle.
         if (std::ranges::find(open_, found->second) != open_.end()) {
-            return fmt::format("recursive alias `{}` refers to a node that contains it{}", anchor,
-                               position_suffix(mark));
+            return located(mark,
+                           fmt::format("recursive alias `{}` refers to a node that contains it{}",
+                                       anchor, position_suffix(mark)));
         }
         attach(found->second);
         return std::nullopt;
@@ -179,7 +184,11 @@ std::string position_suffix(Mark mark) {
     return fmt::format(" at line {} column {}", mark.line, mark.column);
 }
 
-std::expected<Tree, std::string> parse_tree(std::string_view text) {
+LocatedError located(Mark mark, std::string message) {
+    return LocatedError{.line = mark.line, .column = mark.column, .message = std::move(message)};
+}
+
+std::expected<Tree, LocatedError> parse_tree(std::string_view text) {
     Parser parser(text);
     TreeBuilder builder;
     for (;;) {
@@ -195,7 +204,7 @@ std::expected<Tree, std::string> parse_tree(std::string_view text) {
         }
     }
     if (!builder.seen_document()) {
-        return std::unexpected(std::string("EOF while parsing a value"));
+        return std::unexpected(LocatedError{.message = "EOF while parsing a value"});
     }
     return builder.take();
 }

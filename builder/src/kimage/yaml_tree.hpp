@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvo/builder/located_error.hpp"
+
 namespace kelvo::builder::kimage::yaml {
 
 // Containers may nest this deep; one level more is refused.
@@ -46,9 +48,12 @@ struct Tree {
 // errors with their position, "EOF while parsing a value" when there is no document, and the
 // refusals of a second document, nesting beyond kMaxDepth, an undefined alias and an alias
 // inside the node it names.
-std::expected<Tree, std::string> parse_tree(std::string_view text);
+std::expected<Tree, LocatedError> parse_tree(std::string_view text);
 
 // " at line 3 column 7"
 std::string position_suffix(Mark mark);
+
+// `message` (which names the place itself) at `mark`.
+LocatedError located(Mark mark, std::string message);
 
 }  // namespace kelvo::builder::kimage::yaml

@@ -22,7 +22,7 @@ bool reach(std::vector<T>& list, std::size_t index, std::string_view what) {
     if (index < list.size()) {
         return true;
     }
-    if (index - list.size() > max_placeholders) {
+    if (index - list.size() > kMaxPlaceholders) {
         platform::log::warn(kLogTarget, "Ignoring the start of {} {}: only {} known", what, index,
                             list.size());
         return false;
@@ -98,7 +98,7 @@ void BuildProgress::apply_event(BuildEvent event, Clock::time_point now) {
                         StageProgress{.base_image = std::move(planned.base_image),
                                       .name = std::move(planned.name),
                                       .instructions = std::vector<InstructionProgress>(
-                                          std::min(planned.instructions, max_placeholders)),
+                                          std::min(planned.instructions, kMaxPlaceholders)),
                                       .complete = false});
                 }
             } else if constexpr (std::is_same_v<E, StageStarted>) {

@@ -275,7 +275,7 @@ TEST(Streaming, DeliversManyQuickLinesInOrderAndKeepsOnlyTheEndOfStandardError) 
         }
     }
     // The whole lines at the end that fit.
-    for (int n = kLines; tail.size() + std::to_string(n).size() + 1 <= stderr_tail_bytes; --n) {
+    for (int n = kLines; tail.size() + std::to_string(n).size() + 1 <= kStderrTailBytes; --n) {
         tail.insert(0, std::to_string(n) + "\n");
     }
     EXPECT_EQ(result.output.stderr_text, tail);

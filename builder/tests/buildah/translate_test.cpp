@@ -191,7 +191,7 @@ TEST(ExecForm, EscapesForJson) {
     EXPECT_EQ(exec_form(std::vector<std::string>{"a\\b", "\"q\"", "l1\nl2\r\t", "é"}),
               R"(["a\\b", "\"q\"", "l1\nl2\r\t", "é"])");
     // A raw control character would make buildah take the array for a shell command line.
-    EXPECT_EQ(json_escape("\x1b[0m\x01"), R"(\u001b[0m\u0001)");
+    EXPECT_EQ(exec_form(std::vector<std::string>{"\x1b[0m\x01"}), R"(["\u001b[0m\u0001"])");
 }
 
 }  // namespace

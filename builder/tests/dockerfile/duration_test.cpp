@@ -22,7 +22,7 @@ class DurationsAccepted : public testing::TestWithParam<Accepted> {};
 
 TEST_P(DurationsAccepted, Read) {
     auto read = parse_duration(GetParam().text);
-    ASSERT_TRUE(read.has_value()) << GetParam().text << ": " << read.error();
+    ASSERT_TRUE(read.has_value()) << GetParam().text << ": " << read.error().message;
     EXPECT_EQ(*read, GetParam().value) << GetParam().text;
 }
 
@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Refused {
     std::string text;
     std::string reason;
+    std::size_t column = 0;  // of the character the reason names
     friend void PrintTo(const Refused& c, std::ostream* os) { *os << c.text; }
 };
 
@@ -51,7 +52,8 @@ class DurationsRefused : public testing::TestWithParam<Refused> {};
 TEST_P(DurationsRefused, WithTheReason) {
     auto read = parse_duration(GetParam().text);
     ASSERT_FALSE(read.has_value()) << GetParam().text;
-    EXPECT_EQ(read.error(), GetParam().reason);
+    EXPECT_EQ(read.error(),
+              (LocatedError{.line = 0, .column = GetParam().column, .message = GetParam().reason}));
 }
 
 constexpr const char* kTooLarge =
@@ -71,11 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"5S",
                 "unknown time unit \"S\", supported units: ns, us/µs, ms, sec, min, hours, days, "
                 "weeks, months, years (and few variations)"},
-        Refused{"s", "expected number at 1"}, Refused{"5s m", "expected number at 4"},
-        Refused{"-5s", "invalid character at 1"}, Refused{"5s!", "invalid character at 3"},
-        Refused{"µs5s!", "expected number at 1"}, Refused{"5µs!", "invalid character at 4"},
-        Refused{"1.s", "invalid character at 2"}, Refused{"1.5.5s", "invalid character at 4"},
-        Refused{"1 5s", "invalid character at 3"}, Refused{"0.5ns", kTooLarge},
+        Refused{"s", "expected number at 1", 1}, Refused{"5s m", "expected number at 4", 4},
+        Refused{"-5s", "invalid character at 1", 1}, Refused{"5s!", "invalid character at 3", 3},
+        Refused{"µs5s!", "expected number at 1", 1}, Refused{"5µs!", "invalid character at 4", 4},
+        Refused{"1.s", "invalid character at 2", 2}, Refused{"1.5.5s", "invalid character at 4", 4},
+        Refused{"1 5s", "invalid character at 3", 3}, Refused{"0.5ns", kTooLarge},
         Refused{"0.0000000001s", kTooLarge}, Refused{"9223372036.854775808s", kTooLarge},
         Refused{"300y", kTooLarge}, Refused{"99999999999999999999ns", kTooLarge},
         Refused{"200y 200y", kTooLarge}));

@@ -12,34 +12,15 @@
 #include <variant>
 #include <vector>
 
+#include "kelvo/builder/debug_format.hpp"
 #include "kelvo/builder/dockerfile/syntax.hpp"
 
 namespace kelvo::builder::dockerfile::syntax::testing {
 
-inline std::string quote_text(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out + "\"";
-}
-
 inline std::string render(const std::vector<std::string>& texts) {
     std::vector<std::string> items;
     for (const auto& text : texts) {
-        items.push_back(quote_text(text));
+        items.push_back(debug::quote(text));
     }
     return fmt::format("[{}]", fmt::join(items, ", "));
 }
@@ -50,7 +31,7 @@ inline std::string render(const ContinuedText& text) {
         if (const auto* comment = std::get_if<CommentPiece>(&piece)) {
             items.push_back(fmt::format("{{{}}}", comment->text));
         } else {
-            items.push_back(quote_text(std::get<TextPiece>(piece).text));
+            items.push_back(debug::quote(std::get<TextPiece>(piece).text));
         }
     }
     return fmt::format("[{}]", fmt::join(items, ", "));
@@ -66,7 +47,7 @@ inline std::string render(const CommandForm& command) {
 inline std::string render(const std::vector<Flag>& flags) {
     std::string out;
     for (const auto& flag : flags) {
-        out += fmt::format("--{}={} ", flag.name, quote_text(flag.value));
+        out += fmt::format("--{}={} ", flag.name, debug::quote(flag.value));
     }
     return out;
 }
@@ -75,26 +56,27 @@ inline std::string render(const std::vector<Heredoc>& heredocs) {
     std::string out;
     for (const auto& heredoc : heredocs) {
         out += fmt::format(" {}", heredoc.strip_tabs ? "<<-" : "<<");
-        out += quote_text(heredoc.delimiter);
+        out += debug::quote(heredoc.delimiter);
         out += heredoc.quoted ? " quoted " : " ";
-        out += render(heredoc.lines) + " " + quote_text(heredoc.terminator);
+        out += render(heredoc.lines) + " " + debug::quote(heredoc.terminator);
     }
     return out;
 }
 
 struct NodeRenderer {
     std::string operator()(const FromNode& node) const {
-        auto out = fmt::format("FROM {}{}", render(node.flags), quote_text(node.image));
-        return node.alias ? out + " AS " + quote_text(*node.alias) : out;
+        auto out = fmt::format("FROM {}{}", render(node.flags), debug::quote(node.image));
+        return node.alias ? out + " AS " + debug::quote(*node.alias) : out;
     }
     std::string operator()(const ArgNode& node) const {
-        return node.value ? fmt::format("ARG {}={}", quote_text(node.name), quote_text(*node.value))
-                          : fmt::format("ARG {}", quote_text(node.name));
+        return node.value
+                   ? fmt::format("ARG {}={}", debug::quote(node.name), debug::quote(*node.value))
+                   : fmt::format("ARG {}", debug::quote(node.name));
     }
     std::string operator()(const LabelNode& node) const {
         std::string out = "LABEL";
         for (const auto& pair : node.pairs) {
-            out += fmt::format(" {}={}", quote_text(pair.name), quote_text(pair.value));
+            out += fmt::format(" {}={}", debug::quote(pair.name), debug::quote(pair.value));
         }
         return out;
     }
@@ -114,13 +96,13 @@ struct NodeRenderer {
                            render(node.heredocs));
     }
     std::string operator()(const OnbuildNode& node) const {
-        return fmt::format("ONBUILD {} -> {}", quote_text(node.text),
+        return fmt::format("ONBUILD {} -> {}", debug::quote(node.text),
                            std::visit(*this, node.trigger->kind));
     }
     std::string operator()(const EnvNode& node) const {
         std::string out = "ENV";
         for (const auto& pair : node.pairs) {
-            out += fmt::format(" {}={}", quote_text(pair.key), render(pair.value));
+            out += fmt::format(" {}={}", debug::quote(pair.key), render(pair.value));
         }
         return out;
     }

@@ -1,5 +1,5 @@
-// parse_kimagefile: reading failures and the rules the YAML shape cannot express, in their
-// order, with the message each gives.
+// parse_kimagefile: files that are read and checked, and the step rules the YAML shape cannot
+// express. Refused files and their messages are golden cases (golden_errors_test.cpp).
 
 #include "kelvo/builder/kimage/parse.hpp"
 
@@ -12,83 +12,6 @@
 
 namespace kelvo::builder::kimage {
 namespace {
-
-struct RejectCase {
-    const char* name;
-    std::string yaml;
-    friend void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
-    std::string message;  // the whole rendering of the error
-};
-
-class Rejected : public testing::TestWithParam<RejectCase> {};
-
-TEST_P(Rejected, WithTheMessage) {
-    auto parsed = parse_kimagefile(GetParam().yaml);
-    ASSERT_FALSE(parsed.has_value());
-    EXPECT_EQ(parsed.error().message(), GetParam().message);
-}
-
-constexpr const char* kNoMode =
-    "KImagefile validation error: exactly one of 'runtime', 'wasm', 'stages', 'base', or 'build' "
-    "must be set, but none were found";
-
-INSTANTIATE_TEST_SUITE_P(
-    Parse, Rejected,
-    testing::Values(
-        RejectCase{"Empty", "", "KImagefile parse error: EOF while parsing a value"},
-        RejectCase{"OnlyComment", "# nothing\n",
-                   "KImagefile parse error: EOF while parsing a value"},
-        RejectCase{"ReaderMessageUnchanged", "base: alpine\nruns: []\n",
-                   "KImagefile parse error: unknown field `runs`, expected one of `version`, "
-                   "`runtime`, `base`, `build`, `steps`, `platform`, `stages`, `wasm`, `env`, "
-                   "`workdir`, `expose`, `cmd`, `entrypoint`, `user`, `labels`, `volumes`, "
-                   "`healthcheck`, `stopsignal`, `args` at line 2 column 1"},
-        RejectCase{"OnlyDocumentStart", "---\n", kNoMode},
-        RejectCase{"VersionText", "version: '1.0'\nbase: alpine\n",
-                   "KImagefile validation error: unsupported version '1.0', only version \"1\" "
-                   "is supported"},
-        RejectCase{"VersionNotTrimmed", "version: ' 1'\nbase: alpine\n",
-                   "KImagefile validation error: unsupported version ' 1', only version \"1\" "
-                   "is supported"},
-        RejectCase{"VersionBeforeMode", "version: 2\n",
-                   "KImagefile validation error: unsupported version '2', only version \"1\" "
-                   "is supported"},
-        RejectCase{"NullModesAreAbsent", "base: ~\nstages:\n", kNoMode},
-        RejectCase{"BaseAndBuild", "base: alpine\nbuild: .\n",
-                   "KImagefile validation error: exactly one of 'runtime', 'wasm', 'stages', "
-                   "'base', or 'build' must be set, but multiple were found: base, build"},
-        RejectCase{"AllModesInOrder", "build: .\nbase: ''\nstages: {}\nwasm: {}\nruntime: node20\n",
-                   "KImagefile validation error: exactly one of 'runtime', 'wasm', 'stages', "
-                   "'base', or 'build' must be set, but multiple were found: runtime, wasm, "
-                   "stages, base, build"},
-        RejectCase{"TopLevelStepTwoInstructions",
-                   "base: alpine\nsteps:\n  - {run: make, copy: a, to: /}\n",
-                   "KImagefile validation error: step 1: step must have exactly one instruction "
-                   "type, but multiple were found: run, copy"},
-        RejectCase{"TopLevelStepOfBuildFile", "build: .\nsteps:\n  - {to: /}\n",
-                   "KImagefile validation error: step 1: step must have exactly one instruction "
-                   "type (run, copy, add, env, workdir, user), but none were found"},
-        RejectCase{"StageWithoutBase", "stages:\n  app: {user: x}\n",
-                   "KImagefile validation error: stage 'app': exactly one of 'base' or 'build' "
-                   "must be set, but neither was found"},
-        RejectCase{"StageWithBaseAndBuild", "stages:\n  app: {base: a, build: .}\n",
-                   "KImagefile validation error: stage 'app': 'base' and 'build' are mutually "
-                   "exclusive, but both were set"},
-        RejectCase{"StageCopyWithoutTo",
-                   "stages:\n"
-                   "  builder:\n"
-                   "    base: alpine\n"
-                   "    steps:\n"
-                   "      - run: a\n"
-                   "      - workdir: /b\n"
-                   "      - copy: x\n",
-                   "KImagefile validation error: stage 'builder', step 3: 'copy' step must have "
-                   "a 'to' field"},
-        RejectCase{"FirstStageStepsBeforeSecondStageBase",
-                   "stages:\n  one: {base: a, steps: [{user: x, from: y}]}\n  two: {}\n",
-                   "KImagefile validation error: stage 'one', step 1: 'from' is only valid on "
-                   "'copy'/'add' steps, not 'user'"}),
-    [](const auto& info) { return info.param.name; });
 
 TEST(Parse, ValidFilesComeBackAsRead) {
     for (const char* yaml : {

@@ -13,7 +13,7 @@ namespace {
 
 KImage read_ok(std::string_view yaml) {
     auto read = read_kimage(yaml);
-    EXPECT_TRUE(read.has_value()) << read.error();
+    EXPECT_TRUE(read.has_value()) << read.error().message;
     return read.value_or(KImage{});
 }
 
@@ -41,77 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"EmptyList", "[]", KCommand::Exec{{}}},
                     CommandCase{"QuotedElements", "['1', \"true\"]", KCommand::Exec{{"1", "true"}}},
                     CommandCase{"Null", "~", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
-
-struct MisfitCase {
-    const char* name;
-    std::string yaml;
-    std::string message;
-    friend void PrintTo(const MisfitCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class Misfits : public testing::TestWithParam<MisfitCase> {};
-
-TEST_P(Misfits, MatchNoVariant) {
-    auto read = read_kimage(GetParam().yaml);
-    ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error(), GetParam().message);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Reader, Misfits,
-    testing::Values(
-        MisfitCase{"CommandAsNumber", "steps:\n  - run: 123\n",
-                   "steps[0].run: data did not match any variant of untagged enum KCommand at "
-                   "line 2 column 10"},
-        MisfitCase{"CommandAsBoolean", "cmd: true\n",
-                   "cmd: data did not match any variant of untagged enum KCommand at line 1 "
-                   "column 6"},
-        MisfitCase{"CommandListWithNumber", "entrypoint: [sleep, 10]\n",
-                   "entrypoint: data did not match any variant of untagged enum KCommand at "
-                   "line 1 column 13"},
-        MisfitCase{"CommandAsMap", "cmd: {a: b}\n",
-                   "cmd: data did not match any variant of untagged enum KCommand at line 1 "
-                   "column 6"},
-        MisfitCase{"HealthcheckCmdNull", "healthcheck: {cmd: ~}\n",
-                   "healthcheck.cmd: data did not match any variant of untagged enum KCommand "
-                   "at line 1 column 20"},
-        MisfitCase{"HealthcheckCmdNothing", "healthcheck:\n  cmd:\n",
-                   "healthcheck.cmd: data did not match any variant of untagged enum KCommand "
-                   "at line 2 column 7"},
-        MisfitCase{"CopyListWithNull", "steps: [{copy: [a, null], to: /}]\n",
-                   "steps[0].copy: data did not match any variant of untagged enum "
-                   "KCopySources at line 1 column 16"},
-        MisfitCase{"ExposeText", "expose: 8080/tcp\n",
-                   "expose: data did not match any variant of untagged enum KExpose at line 1 "
-                   "column 9"},
-        MisfitCase{"ExposeQuotedNumber", "expose: \"8080\"\n",
-                   "expose: data did not match any variant of untagged enum KExpose at line 1 "
-                   "column 9"},
-        MisfitCase{"ExposeOutOfRange", "expose: 70000\n",
-                   "expose: data did not match any variant of untagged enum KExpose at line 1 "
-                   "column 9"},
-        MisfitCase{"ExposeNegative", "expose: -1\n",
-                   "expose: data did not match any variant of untagged enum KExpose at line 1 "
-                   "column 9"},
-        MisfitCase{"ExposeListWithBadElement", "expose: [80, 70000]\n",
-                   "expose: data did not match any variant of untagged enum KExpose at line 1 "
-                   "column 9"},
-        MisfitCase{"ExposeListWithFloat", "expose: [80.5]\n",
-                   "expose: data did not match any variant of untagged enum KExpose at line 1 "
-                   "column 9"},
-        MisfitCase{"BuildAsNumber", "build: 5\n",
-                   "build: data did not match any variant of untagged enum KBuildContext at "
-                   "line 1 column 8"},
-        MisfitCase{"BuildContextAndWorkdir", "build: {context: a, workdir: b}\n",
-                   "build: data did not match any variant of untagged enum KBuildContext at "
-                   "line 1 column 8"},
-        MisfitCase{"BuildWithNumericFile", "build: {context: a, file: 5}\n",
-                   "build: data did not match any variant of untagged enum KBuildContext at "
-                   "line 1 column 8"},
-        MisfitCase{"BuildWithRepeatedKey", "stages:\n  s:\n    build: {file: a, file: b}\n",
-                   "stages.s.build: data did not match any variant of untagged enum "
-                   "KBuildContext at line 3 column 12"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReaderAlternatives, CopySources) {

@@ -6,58 +6,13 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "kelvo/builder/kimage/yaml_reader.hpp"
 
 namespace kelvo::builder::kimage {
 namespace {
-
-struct DocumentCase {
-    const char* name;
-    std::string yaml;
-    std::string message;
-    friend void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class DocumentErrors : public testing::TestWithParam<DocumentCase> {};
-
-TEST_P(DocumentErrors, GiveTheMessage) {
-    auto read = read_kimage(GetParam().yaml);
-    ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error(), GetParam().message);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Reader, DocumentErrors,
-    testing::Values(
-        DocumentCase{"Empty", "", "EOF while parsing a value"},
-        DocumentCase{"OnlyComments", "# nothing\n  # here\n", "EOF while parsing a value"},
-        DocumentCase{"TwoDocuments", "base: a\n---\nbase: b\n",
-                     "deserializing from YAML containing more than one document is not supported"},
-        DocumentCase{"RootIsList", "- base\n",
-                     "invalid type: sequence, expected struct KImage at line 1 column 1"},
-        DocumentCase{"RootIsNull", "~\n",
-                     "invalid type: unit value, expected struct KImage at line 1 column 1"},
-        DocumentCase{"RootIsText", "hello\n",
-                     "invalid type: string \"hello\", expected struct KImage at line 1 column 1"},
-        DocumentCase{"UnknownTopLevelKey", "base: alpine\nsteps2: []\n",
-                     "unknown field `steps2`, expected one of `version`, `runtime`, `base`, "
-                     "`build`, `steps`, `platform`, `stages`, `wasm`, `env`, `workdir`, `expose`, "
-                     "`cmd`, `entrypoint`, `user`, `labels`, `volumes`, `healthcheck`, "
-                     "`stopsignal`, `args` at line 2 column 1"},
-        DocumentCase{"SyntaxErrorInBlock", "base: alpine\n  user: x\n",
-                     "mapping values are not allowed in this context at line 2 column 7"},
-        DocumentCase{"UnclosedFlowSequence", "volumes: [a, b\n",
-                     "did not find expected ',' or ']' at line 2 column 1, while parsing a flow "
-                     "sequence at line 1 column 10"},
-        DocumentCase{"InvalidUtf8", "base: \xff\n", "invalid leading UTF-8 octet at byte 6"},
-        DocumentCase{"UndefinedAlias", "base: *nowhere\n",
-                     "found undefined alias `nowhere` at line 1 column 7"},
-        DocumentCase{"RecursiveSequence", "volumes: &a [*a]\n",
-                     "recursive alias `a` refers to a node that contains it at line 1 column 14"},
-        DocumentCase{"RecursiveMapping", "stages: &s {app: *s}\n",
-                     "recursive alias `s` refers to a node that contains it at line 1 column 18"}),
-    [](const auto& info) { return info.param.name; });
 
 TEST(Reader, DocumentStartAloneReadsAsEmptyImage) {
     EXPECT_EQ(read_kimage("---\n"), KImage{});
@@ -67,28 +22,49 @@ std::string nested_sequences(std::size_t depth) {
     return "volumes: " + std::string(depth, '[') + std::string(depth, ']') + "\n";
 }
 
+// The message keeps the place it names; line and column stand beside it where the reader knows
+// them, the problem's place first for a syntax error. Messages are golden cases.
+TEST(Reader, ErrorsCarryTheirLineAndColumn) {
+    using Place = std::pair<std::size_t, std::size_t>;
+    const auto place = [](std::string_view yaml) {
+        const auto read = read_kimage(yaml);
+        EXPECT_FALSE(read.has_value()) << yaml;
+        return read ? Place{} : Place{read.error().line, read.error().column};
+    };
+    EXPECT_EQ(place("base: alpine\n  user: x\n"), (Place{2, 7}));
+    EXPECT_EQ(place("volumes: [a, b\n"), (Place{2, 1}));
+    EXPECT_EQ(place("base: a\n---\nbase: b\n"), (Place{2, 1}));
+    EXPECT_EQ(place("steps:\n  - run: 123\n"), (Place{2, 10}));
+    // Text that is not UTF-8 is refused at a byte, and an empty text has no place.
+    EXPECT_EQ(place("base: \xff\n"), (Place{0, 0}));
+    EXPECT_EQ(place(""), (Place{0, 0}));
+}
+
 TEST(Reader, NestingIsLimitedTo128Levels) {
     // The top-level mapping is the first level.
     auto deepest_allowed = read_kimage(nested_sequences(127));
     ASSERT_FALSE(deepest_allowed.has_value());
-    EXPECT_EQ(deepest_allowed.error(),
-              "volumes[0]: invalid type: sequence, expected a string at line 1 column 11");
+    EXPECT_EQ(
+        deepest_allowed.error(),
+        (LocatedError{
+            1, 11, "volumes[0]: invalid type: sequence, expected a string at line 1 column 11"}));
 
     EXPECT_EQ(read_kimage(nested_sequences(128)).error(),
-              "nesting deeper than 128 levels at line 1 column 137");
+              (LocatedError{1, 137, "nesting deeper than 128 levels at line 1 column 137"}));
 }
 
 // Regression: a deep document must meet the limit, not overflow the stack first.
 TEST(Reader, DeepDocumentsEndInTheNestingError) {
     EXPECT_EQ(read_kimage(nested_sequences(10'000)).error(),
-              "nesting deeper than 128 levels at line 1 column 137");
+              (LocatedError{1, 137, "nesting deeper than 128 levels at line 1 column 137"}));
 
     // Indented block nesting grows quadratically in text; a thousand levels make the point.
     std::string block = "stages:\n";
     for (int level = 1; level <= 1'000; ++level) {
         block += std::string(2 * std::size_t(level), ' ') + "a:\n";
     }
-    EXPECT_EQ(read_kimage(block).error(), "nesting deeper than 128 levels at line 129 column 257");
+    EXPECT_EQ(read_kimage(block).error(),
+              (LocatedError{129, 257, "nesting deeper than 128 levels at line 129 column 257"}));
 }
 
 // Each level repeats the one below ten times: 10^9 cache mounts if expanded.
@@ -120,9 +96,9 @@ TEST(Reader, AliasBombIsRefusedWithinASecond) {
     auto took = std::chrono::steady_clock::now() - start;
 
     ASSERT_FALSE(read.has_value());
-    EXPECT_TRUE(read.error().find("aliases expand the document beyond the reading limit of") !=
-                std::string::npos)
-        << read.error();
+    EXPECT_TRUE(read.error().message.find(
+                    "aliases expand the document beyond the reading limit of") != std::string::npos)
+        << read.error().message;
     EXPECT_LT(took, std::chrono::seconds(1));
 }
 
@@ -136,16 +112,21 @@ TEST(Reader, RepeatedLongTextIsRefused) {
     auto read = read_kimage(yaml);
     ASSERT_FALSE(read.has_value());
     // The limit is what the document holds (16,402) plus the allowance for aliases.
-    EXPECT_EQ(read.error(),
-              "volumes[7]: aliases expand the document beyond the reading limit of 116402 nodes "
-              "and scalar bytes at line 1 column 11");
+    EXPECT_EQ(
+        read.error(),
+        (LocatedError{
+            1, 11,
+            "volumes[7]: aliases expand the document beyond the reading limit of 116402 nodes "
+            "and scalar bytes at line 1 column 11"}));
 }
 
 TEST(Reader, ClassicLaughsEndAtTheFirstMisfit) {
     std::string yaml = "base: x\nvolumes: &a [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
     yaml += "labels: {b: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a]}\n";
-    EXPECT_EQ(read_kimage(yaml).error(),
-              "labels.b: invalid type: sequence, expected a string at line 3 column 13");
+    EXPECT_EQ(
+        read_kimage(yaml).error(),
+        (LocatedError{3, 13,
+                      "labels.b: invalid type: sequence, expected a string at line 3 column 13"}));
 }
 
 TEST(Reader, AliasesWithinTheAllowanceAreExpanded) {
@@ -153,7 +134,7 @@ TEST(Reader, AliasesWithinTheAllowanceAreExpanded) {
         "stages:\n"
         "  a: &shared {base: alpine, steps: [{run: make}], volumes: [/data]}\n"
         "  b: *shared\n");
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().message;
     ASSERT_EQ(read->stages->size(), 2u);
     EXPECT_EQ((*read->stages)[0].second, (*read->stages)[1].second);
     EXPECT_EQ((*read->stages)[1].second.volumes, std::vector<std::string>{"/data"});

@@ -120,7 +120,7 @@ TEST(BuildProgressApplyEvent, MirrorsEachEventKind) {
           StageStarted{.index = std::numeric_limits<std::size_t>::max(),
                        .name = std::nullopt,
                        .base_image = "x"},
-          StageStarted{.index = max_placeholders + 2, .name = std::nullopt, .base_image = "x"},
+          StageStarted{.index = kMaxPlaceholders + 2, .name = std::nullopt, .base_image = "x"},
           InstructionStarted{.stage = 0,
                              .index = std::numeric_limits<std::size_t>::max(),
                              .instruction = {},

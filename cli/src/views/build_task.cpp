@@ -13,7 +13,7 @@ namespace kelvo::cli {
 void run_build(BuildSettings settings, builder::EventSender events, std::stop_token stop) {
     auto created = builder::ImageBuilder::create(settings.context);
     if (!created) {
-        platform::log::error(build_log_target, "Build failed: {}", created.error());
+        platform::log::error(kBuildLogTarget, "Build failed: {}", created.error());
         events.send(builder::BuildFailed{.error = created.error().message()});
         return;
     }
@@ -42,7 +42,7 @@ void run_build(BuildSettings settings, builder::EventSender events, std::stop_to
                            .stop_token(std::move(stop))
                            .build();
     if (!built) {
-        platform::log::error(build_log_target, "Build failed: {}", built.error());
+        platform::log::error(kBuildLogTarget, "Build failed: {}", built.error());
     }
 }
 

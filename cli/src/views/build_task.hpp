@@ -18,7 +18,7 @@
 namespace kelvo::cli {
 
 // The log target of the build wizard and its background builds.
-inline constexpr std::string_view build_log_target = "kelvo_cli::views::build";
+inline constexpr std::string_view kBuildLogTarget = "kelvo_cli::views::build";
 
 struct BuildSettings {
     std::filesystem::path context{};

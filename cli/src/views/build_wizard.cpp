@@ -131,12 +131,12 @@ ViewAction BuildWizard::handle_configure_key(const termui::KeyEvent& key) {
         case KeyCode::Down:
         case KeyCode::Tab:
             commit_input();
-            field = (field + 1) % configure_row_count;
+            field = (field + 1) % kConfigureRowCount;
             break;
         case KeyCode::Up:
         case KeyCode::BackTab:
             commit_input();
-            field = (field + configure_row_count - 1) % configure_row_count;
+            field = (field + kConfigureRowCount - 1) % kConfigureRowCount;
             break;
         case KeyCode::Esc:
             return ViewAction::BackToMenu;
@@ -319,7 +319,7 @@ void BuildWizard::start_build() {
 
 void BuildWizard::cancel_build() {
     if (step == BuildStep::Build && stop.request_stop()) {
-        platform::log::debug(build_log_target, "Cancelling the build");
+        platform::log::debug(kBuildLogTarget, "Cancelling the build");
     }
 }
 
@@ -329,7 +329,7 @@ bool BuildWizard::cancelling() const {
 
 namespace {
 
-constexpr std::array<std::string_view, configure_row_count> kLabels{
+constexpr std::array<std::string_view, kConfigureRowCount> kLabels{
     "Source", "Tags", "Build Args", "Target Stage", "Format", "Context"};
 
 std::string joined_build_args(const builder::StringMap& args) {
@@ -381,7 +381,7 @@ std::optional<std::string> configure_row_problem(const BuildWizard& wizard, Conf
 
 std::vector<std::string> BuildWizard::problems() const {
     std::vector<std::string> found;
-    for (std::size_t r = 0; r < configure_row_count; ++r) {
+    for (std::size_t r = 0; r < kConfigureRowCount; ++r) {
         const auto row = static_cast<ConfigureRow>(r);
         if (auto problem = configure_row_problem(*this, row)) {
             found.push_back(fmt::format("{}: {}", configure_row_label(row), *problem));

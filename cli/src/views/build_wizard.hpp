@@ -30,7 +30,7 @@ enum class BuildStep { Source, Configure, Review, Build, Done };
 
 // The rows of the Configure step, top to bottom; `BuildWizard::field` indexes them.
 enum class ConfigureRow : std::size_t { Source, Tags, BuildArgs, Target, Format, Context };
-inline constexpr std::size_t configure_row_count = 6;
+inline constexpr std::size_t kConfigureRowCount = 6;
 
 class BuildWizard {
   public:

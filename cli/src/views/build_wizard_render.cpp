@@ -79,7 +79,7 @@ void render_configure_step(const BuildWizard& wizard, termui::Rect area, termui:
     if (inner.width < 1) {
         return;
     }
-    for (std::size_t r = 0; r < configure_row_count; ++r) {
+    for (std::size_t r = 0; r < kConfigureRowCount; ++r) {
         // A row shows only with the row after it, which holds its problem, inside the box.
         if (2 * r + 1 >= inner.height) {
             break;

@@ -12,7 +12,7 @@
 namespace kelvo::cli {
 namespace {
 
-constexpr std::string_view help_text =
+constexpr std::string_view kHelpText =
     "Keyboard Shortcuts\n"
     "------------------\n"
     "\n"
@@ -33,8 +33,8 @@ constexpr std::string_view help_text =
     "  Ctrl+C        Force quit\n";
 
 // The text's rows and the box's two borders.
-constexpr std::size_t help_box_rows = 2 + 18;
-static_assert(std::ranges::count(help_text, '\n') + 2 == help_box_rows);
+constexpr std::size_t kHelpBoxRows = 2 + 18;
+static_assert(std::ranges::count(kHelpText, '\n') + 2 == kHelpBoxRows);
 
 }  // namespace
 
@@ -47,7 +47,7 @@ termui::Rect centred_rect(const termui::Rect& area) {
 
 termui::Rect help_box(const termui::Rect& area) {
     termui::Rect box = centred_rect(area);
-    const auto rows = static_cast<std::uint16_t>(std::min<std::size_t>(help_box_rows, area.height));
+    const auto rows = static_cast<std::uint16_t>(std::min<std::size_t>(kHelpBoxRows, area.height));
     if (box.height < rows) {
         box.height = rows;
         box.y = static_cast<std::uint16_t>(area.y + (area.height - rows) / 2);
@@ -58,7 +58,7 @@ termui::Rect help_box(const termui::Rect& area) {
 void render_help_overlay(const termui::Rect& area, termui::Buffer& buffer) {
     const termui::Rect box = help_box(area);
     termui::Clear().render(box, buffer);
-    termui::Paragraph(termui::Text(help_text))
+    termui::Paragraph(termui::Text(kHelpText))
         .block(
             termui::Block().title(" Help ").border_style(termui::Style{.fg = termui::Color::Cyan}))
         .render(box, buffer);

@@ -15,14 +15,14 @@ using termui::Color;
 using termui::Modifier;
 using termui::Style;
 
-constexpr Style dark_gray{.fg = Color::DarkGray};
-constexpr Style banner_style{.fg = Color::Cyan, .add_modifier = Modifier::Bold};
-constexpr Style selected_entry{.fg = Color::Cyan, .add_modifier = Modifier::Bold};
-constexpr Style other_entry{.fg = Color::White};
+constexpr Style kDarkGray{.fg = Color::DarkGray};
+constexpr Style kBannerStyle{.fg = Color::Cyan, .add_modifier = Modifier::Bold};
+constexpr Style kSelectedEntry{.fg = Color::Cyan, .add_modifier = Modifier::Bold};
+constexpr Style kOtherEntry{.fg = Color::White};
 
 // "Kelvo" in figlet's big font. The lines are of equal width so that centring each line on
 // its own keeps the letters aligned; the first line feed only lines the art up here.
-constexpr std::string_view banner =
+constexpr std::string_view kBanner =
     "\n"
     " _  __       _               \n"
     "| |/ /      | |              \n"
@@ -32,7 +32,7 @@ constexpr std::string_view banner =
     "|_|\\_\\ \\___||_|  \\_/   \\___/ ";
 
 std::string_view banner_art() {
-    std::string_view art = banner;
+    std::string_view art = kBanner;
     art.remove_prefix(std::min(art.find_first_not_of('\n'), art.size()));
     return art;
 }
@@ -49,19 +49,19 @@ void write_row(const termui::Rect& area, std::size_t row, std::uint16_t column,
 
 // Two rows per entry, its label and then its description; rows below the box are left out.
 void render_menu_box(const MainMenu& menu, const termui::Rect& area, termui::Buffer& buffer) {
-    const termui::Block box = termui::Block().title(" Menu ").border_style(dark_gray);
+    const termui::Block box = termui::Block().title(" Menu ").border_style(kDarkGray);
     box.render(area, buffer);
     const termui::Rect inner = box.inner(area);
-    for (std::size_t i = 0; i < menu_entries.size(); ++i) {
+    for (std::size_t i = 0; i < kMenuEntries.size(); ++i) {
         const bool selected = i == menu.selected;
         const std::string label =
-            std::string(selected ? " > " : "   ") + std::string(menu_entries[i].label);
-        write_row(inner, 2 * i, 2, label, selected ? selected_entry : other_entry, buffer);
-        Style description = dark_gray;
+            std::string(selected ? " > " : "   ") + std::string(kMenuEntries[i].label);
+        write_row(inner, 2 * i, 2, label, selected ? kSelectedEntry : kOtherEntry, buffer);
+        Style description = kDarkGray;
         if (!selected) {
             description.add_modifier = Modifier::Dim;
         }
-        write_row(inner, 2 * i + 1, 5, menu_entries[i].description, description, buffer);
+        write_row(inner, 2 * i + 1, 5, kMenuEntries[i].description, description, buffer);
     }
 }
 
@@ -78,7 +78,7 @@ void render_buildah_status(const BuildahStatus& status, const termui::Rect& area
                            termui::Buffer& buffer) {
     std::string text = status.text;
     std::ranges::replace(text, '\n', ' ');
-    Style style = dark_gray;
+    Style style = kDarkGray;
     if (status.state == BuildahStatus::State::Found) {
         style = Style{.fg = Color::Green};
     } else if (status.state == BuildahStatus::State::Unusable) {
@@ -98,12 +98,12 @@ ViewAction MainMenu::handle_key(const termui::KeyEvent& key) {
             --selected;
         }
     } else if (is_down(key)) {
-        if (selected + 1 < menu_entries.size()) {
+        if (selected + 1 < kMenuEntries.size()) {
             ++selected;
         }
     } else if (key.code == termui::KeyCode::Enter) {
-        if (selected < menu_entries.size()) {
-            return menu_entries[selected].opens;
+        if (selected < kMenuEntries.size()) {
+            return kMenuEntries[selected].opens;
         }
     } else if (key.code == termui::KeyCode::Esc || is_char(key, U'q')) {
         return ViewAction::Quit;
@@ -112,7 +112,7 @@ ViewAction MainMenu::handle_key(const termui::KeyEvent& key) {
 }
 
 void MainMenu::render(termui::Rect area, termui::Buffer& buffer) const {
-    const termui::Block frame = termui::Block().title(" kelvo-cli ").border_style(dark_gray);
+    const termui::Block frame = termui::Block().title(" kelvo-cli ").border_style(kDarkGray);
     frame.render(area, buffer);
     using termui::Length;
     using termui::Min;
@@ -120,11 +120,11 @@ void MainMenu::render(termui::Rect area, termui::Buffer& buffer) const {
     const auto rows =
         termui::Layout::vertical({Length{7}, Length{1}, Length{2}, Min{10}, Length{1}, Length{1}})
             .split(frame.inner(area));
-    render_centred(banner_art(), banner_style, rows[0], buffer);
-    render_centred("Container Image Builder", dark_gray, rows[1], buffer);
+    render_centred(banner_art(), kBannerStyle, rows[0], buffer);
+    render_centred("Container Image Builder", kDarkGray, rows[1], buffer);
     render_buildah_status(buildah, rows[2], buffer);
     render_menu_box(*this, rows[3], buffer);
-    render_centred("Press ? for help | q to quit", dark_gray, rows[5], buffer);
+    render_centred("Press ? for help | q to quit", kDarkGray, rows[5], buffer);
 }
 
 }  // namespace kelvo::cli

@@ -20,7 +20,7 @@ struct MenuEntry {
     ViewAction opens;
 };
 
-inline constexpr std::array<MenuEntry, 4> menu_entries{{
+inline constexpr std::array<MenuEntry, 4> kMenuEntries{{
     {"Build Image", "Interactive image build wizard", ViewAction::OpenBuild},
     {"Validate", "Validate a Dockerfile or KImagefile", ViewAction::OpenValidate},
     {"Runtimes", "Browse available runtime templates", ViewAction::OpenRuntimes},

@@ -24,11 +24,11 @@ struct CommandOutput {
 
 // A streamed command's standard error keeps at most this much of its end for the failure
 // message; its output goes out as events only, however much there is.
-inline constexpr std::size_t stderr_tail_bytes = 64 * 1024;
+inline constexpr std::size_t kStderrTailBytes = 64 * 1024;
 
 struct StreamedOutput {
     // The last lines of standard error, each ended with '\n': as many whole lines as fit in
-    // stderr_tail_bytes, and at least the last one.
+    // kStderrTailBytes, and at least the last one.
     std::string stderr_text;
     std::int32_t exit_code = 0;  // -1 when a signal ended the process
     bool operator==(const StreamedOutput&) const = default;

@@ -13,10 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "kelvo/builder/located_error.hpp"
+
 namespace kelvo::builder::dockerfile {
 
-// Fails with the reason, such as "time unit needed, for example 30sec or 30ms". Positions in
-// reasons count characters from 1.
-std::expected<std::chrono::nanoseconds, std::string> parse_duration(std::string_view text);
+// Fails with the reason, such as "time unit needed, for example 30sec or 30ms", and the column
+// of the character it names ("invalid character at 3"), counted in characters from 1; the
+// column is 0 when the reason names no character.
+std::expected<std::chrono::nanoseconds, LocatedError> parse_duration(std::string_view text);
 
 }  // namespace kelvo::builder::dockerfile

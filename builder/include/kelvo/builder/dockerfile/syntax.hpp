@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kelvo/builder/box.hpp"
+#include "kelvo/builder/located_error.hpp"
 
 namespace kelvo::builder::dockerfile::syntax {
 
@@ -191,16 +192,9 @@ struct Document {
     bool operator==(const Document&) const = default;
 };
 
-// `message` is the whole display text, such as "could not parse Dockerfile: line 3, column 1:
-// expected an instruction word" or "unable to parse Dockerfile: missing from image".
-// What the reader refused and where: the line and column (in characters) from 1, 0 when the
-// reader cannot say.
-struct SyntaxError {
-    std::size_t line = 0;
-    std::size_t column = 0;
-    std::string message;  // "expected a command after RUN", "invalid UTF-8"
-    bool operator==(const SyntaxError&) const = default;
-};
+// What the reader refused and where, with the message alone: "expected a command after RUN",
+// "invalid UTF-8".
+using SyntaxError = LocatedError;
 
 // Reads a whole Dockerfile. Text that is not UTF-8, or holds a NUL byte, is refused.
 //

@@ -68,7 +68,7 @@ struct OutputScroll {
 
 // A start event may add at most this many placeholders. The engine announces stages and
 // instructions in order, so a larger gap is a bogus index that must not exhaust memory.
-inline constexpr std::size_t max_placeholders = 4096;
+inline constexpr std::size_t kMaxPlaceholders = 4096;
 
 // Owned and changed by the display's thread only; the owner's scroll keys move `scroll`.
 struct BuildProgress {
