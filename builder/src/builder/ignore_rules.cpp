@@ -3,17 +3,13 @@
 
 #include "ignore_rules.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <kelvo/platform/unique_fd.hpp>
 #include <kelvo/platform/utf8.hpp>
 #include <optional>
 #include <ranges>
 #include <utility>
+
+#include "kelvo/builder/build_file.hpp"
 
 namespace kelvo::builder {
 
@@ -236,28 +232,6 @@ bool may_match_below(std::string_view pattern, std::string_view directory) {
     return true;
 }
 
-std::expected<std::string, IoError> read_text(const std::filesystem::path& file) {
-    const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
-        return std::unexpected(IoError::from_errno(errno));
-    }
-    std::string text;
-    std::array<char, 16 * 1024> chunk{};
-    while (true) {
-        const ssize_t count = ::read(fd.get(), chunk.data(), chunk.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return std::unexpected(IoError::from_errno(errno));
-        }
-        if (count == 0) {
-            return text;
-        }
-        text.append(chunk.data(), static_cast<std::size_t>(count));
-    }
-}
-
 }  // namespace
 
 bool source_glob_match(std::string_view pattern, std::string_view name) {
@@ -270,7 +244,7 @@ Result<IgnoreRules> IgnoreRules::read(const std::optional<std::filesystem::path>
     if (!file) {
         return rules;
     }
-    auto text = read_text(*file);
+    auto text = read_build_file(*file);
     if (!text) {
         return std::unexpected(BuildError::ContextRead{*file, std::move(text.error())});
     }
