@@ -20,6 +20,7 @@
 #include "kelvo/builder/buildah/executor.hpp"
 #include "kelvo/builder/buildah/translate.hpp"
 #include "kelvo/builder/image_builder.hpp"
+#include "pending_config.hpp"
 #include "stage_choice.hpp"
 #include "stage_scope.hpp"
 
@@ -93,6 +94,8 @@ class BuildRun {
         bool changed = false;
         // The container was made from a cache image rather than the stage's base.
         bool from_cache = false;
+        // Given to buildah before anything else runs in the container.
+        PendingConfig pending{};
     };
 
     // What the cache offers a stage before it runs.
@@ -117,8 +120,8 @@ class BuildRun {
     Result<std::string> create_container(const std::string& image);
     StageState initial_state(const BuildPlan& plan, const nlohmann::json& settings,
                              const std::string& container) const;
-    Result<StageState> start_stage(const BuildPlan& plan, const std::string& container,
-                                   const nlohmann::json& settings, bool from_base);
+    StageState start_stage(const BuildPlan& plan, const std::string& container,
+                           const nlohmann::json& settings, bool from_base) const;
     // The container's settings from `buildah inspect`, read once per base image.
     Result<nlohmann::json> base_settings(const std::string& container, const std::string& base);
     // Plans the instruction, sends its events and, unless its result comes from the cache,
@@ -128,6 +131,8 @@ class BuildRun {
     // What an instruction changes in the stage's state once it has run.
     static Result<void> advance(StageState& state, const Instruction& planned);
     Result<void> run_commands(const Instruction& planned, StageState& state);
+    // Gives buildah the configuration held back and makes the working directories.
+    Result<void> apply_pending(StageState& state);
     Result<void> finish_stage(StageState& state);
     Result<void> end_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
                            bool last, StageState& state);
@@ -149,7 +154,7 @@ class BuildRun {
                                   bool last, const StageCache& cache);
     // Before an instruction that reads something from outside the build file, the container
     // so far goes into the cache and the stage goes on in a new container made from it.
-    void store_before(const Instruction& next, std::size_t index, StageState& state);
+    Result<void> store_before(const Instruction& next, std::size_t index, StageState& state);
     // The key of a whole stage, apart from its last step's: a stage's end also applies its
     // volumes (and the last stage may be squashed), which a step in the middle must not find.
     static std::string stage_end_key(const std::string& last_step, bool squash);

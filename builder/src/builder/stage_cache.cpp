@@ -270,16 +270,19 @@ Result<void> BuildRun::use_cached_stage(const BuildPlan& plan, const Stage& stag
     return {};
 }
 
-void BuildRun::store_before(const Instruction& next, std::size_t index, StageState& state) {
+Result<void> BuildRun::store_before(const Instruction& next, std::size_t index, StageState& state) {
     if (!state.changed || index == 0 || index > state.keys.size() || !reads_outside(next)) {
-        return;
+        return {};
+    }
+    if (auto applied = apply_pending(state); !applied) {
+        return applied;
     }
     const std::string& key = state.keys[index - 1];
     auto committed = executor_.execute_checked(
         buildah::BuildahCommand::commit_unnamed(state.translation.container, options_.format));
     if (!committed) {
         cache_warning("storing a step", committed.error());
-        return;
+        return {};
     }
     const std::string image(platform::trim_white_space(committed->stdout_text));
     // Going on in a container made from the stored image keeps each stored layer to its own
@@ -287,7 +290,7 @@ void BuildRun::store_before(const Instruction& next, std::size_t index, StageSta
     auto container = create_container(image);
     if (!container) {
         cache_warning("storing a step", container.error());
-        return;
+        return {};
     }
     remove_container(state.translation.container);
     state.translation.container = std::move(*container);
@@ -295,6 +298,7 @@ void BuildRun::store_before(const Instruction& next, std::size_t index, StageSta
     state.changed = false;
     state.from_cache = true;
     name_in_cache(image, key);
+    return {};
 }
 
 void BuildRun::name_in_cache(const std::string& image, const std::string& key) {

@@ -122,31 +122,30 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     if (!settings) {
         return std::unexpected(std::move(settings.error()));
     }
-    auto state = start_stage(plan, *container, *settings, !from_cache);
-    if (!state) {
-        return std::unexpected(std::move(state.error()));
-    }
+    StageState state = start_stage(plan, *container, *settings, !from_cache);
     if (cache) {
-        state->keys = cache->keys;
-        state->from_cache = from_cache;
+        state.keys = cache->keys;
+        state.from_cache = from_cache;
     }
     for (std::size_t index = 0; index < count; ++index) {
         const bool cached = from_cache && index <= *cache->hit;
         if (!cached && index > 0 && cache_) {
-            store_before(stage.instructions[index], index, *state);
+            if (auto stored = store_before(stage.instructions[index], index, state); !stored) {
+                return std::unexpected(at_line(std::move(stored.error()), stage.line_of(index)));
+            }
         }
-        if (auto done = run_instruction(stage.instructions[index], *state, position, index, cached);
+        if (auto done = run_instruction(stage.instructions[index], state, position, index, cached);
             !done) {
             return std::unexpected(at_line(std::move(done.error()), stage.line_of(index)));
         }
     }
-    if (auto finished = finish_stage(*state); !finished) {
+    if (auto finished = finish_stage(state); !finished) {
         return finished;
     }
-    if (last && state->from_cache && cache) {
+    if (last && state.from_cache && cache) {
         final_base_ = {cache->base_name, cache->base_digest};
     }
-    if (auto ended = end_stage(plan, stage, position, last, *state); !ended) {
+    if (auto ended = end_stage(plan, stage, position, last, state); !ended) {
         return ended;
     }
     send_event(options_.event_sender, StageComplete{.index = position});
@@ -269,17 +268,13 @@ BuildRun::StageState BuildRun::initial_state(const BuildPlan& plan, const nlohma
     return state;
 }
 
-Result<BuildRun::StageState> BuildRun::start_stage(const BuildPlan& plan,
-                                                   const std::string& container,
-                                                   const nlohmann::json& settings, bool from_base) {
+BuildRun::StageState BuildRun::start_stage(const BuildPlan& plan, const std::string& container,
+                                           const nlohmann::json& settings, bool from_base) const {
     StageState state = initial_state(plan, settings, container);
     // A cache image has it already: it was stored from a container that got it here.
     if (!sets_path(settings) && from_base) {
-        auto set = executor_.execute_checked(buildah::BuildahCommand::config(
+        (void)state.pending.add(buildah::BuildahCommand::config(
             container, "--env", "PATH=" + std::string(kDefaultPath)));
-        if (!set) {
-            return std::unexpected(std::move(set.error()));
-        }
     }
     return state;
 }
@@ -344,6 +339,12 @@ Result<void> BuildRun::advance(StageState& state, const Instruction& planned) {
 }
 
 Result<void> BuildRun::run_commands(const Instruction& planned, StageState& state) {
+    if (const auto* workdir = planned.get_if<Instruction::Workdir>()) {
+        state.pending.add_workdir(workdir->value);
+        (void)state.pending.add(buildah::BuildahCommand::config(state.translation.container,
+                                                                "--workingdir", workdir->value));
+        return {};
+    }
     if (writes_docker_only_setting(planned) && options_.format != "docker") {
         warn(
             fmt::format("{} is not supported for OCI image format and will be ignored. Must use "
@@ -397,6 +398,19 @@ Result<void> BuildRun::run_commands(const Instruction& planned, StageState& stat
         }
     }
     for (const buildah::BuildahCommand& command : *commands) {
+        if (std::ranges::find(command.args, "config") != command.args.end()) {
+            if (state.pending.add(command)) {
+                continue;
+            }
+            if (auto applied = apply_pending(state); !applied) {
+                return applied;
+            }
+            (void)state.pending.add(command);
+            continue;
+        }
+        if (auto applied = apply_pending(state); !applied) {
+            return applied;
+        }
         auto output = executor_.execute_streaming(command, options_.event_sender);
         if (!output) {
             return std::unexpected(std::move(output.error()));
@@ -436,6 +450,19 @@ Result<void> BuildRun::finish_stage(StageState& state) {
     for (const Instruction& volume : state.volumes) {
         if (auto ran = run_commands(volume, state); !ran) {
             return ran;
+        }
+    }
+    return apply_pending(state);
+}
+
+Result<void> BuildRun::apply_pending(StageState& state) {
+    if (state.pending.empty()) {
+        return {};
+    }
+    for (const buildah::BuildahCommand& command : state.pending.take(
+             state.translation.container, buildah::empty_directory(scratch_.path()))) {
+        if (auto applied = executor_.execute_checked(command); !applied) {
+            return std::unexpected(std::move(applied.error()));
         }
     }
     return {};

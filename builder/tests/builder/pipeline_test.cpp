@@ -340,12 +340,11 @@ std::vector<PipelineCase> pipeline_cases() {
             .calls = {{"--version"},
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-1"},
-                      {"copy", "--quiet", "--contextdir", "{scratch}/empty", "fake-container-1",
-                       "{scratch}/empty", "/app"},
-                      {"config", "--workingdir", "/app", "fake-container-1"},
+                      // Consecutive settings in one call; /app is made with /app/src.
                       {"copy", "--quiet", "--contextdir", "{scratch}/empty", "fake-container-1",
                        "{scratch}/empty", "/app/src"},
-                      {"config", "--workingdir", "/app/src", "fake-container-1"},
+                      {"config", "--workingdir", "/app", "--workingdir", "/app/src",
+                       "fake-container-1"},
                       {"from", "scratch"},
                       // No second inspect: both stages start from scratch.
                       // A stage's files are named from its root, whatever its WORKDIR.

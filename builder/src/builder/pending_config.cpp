@@ -1,0 +1,80 @@
+#include "pending_config.hpp"
+
+#include <algorithm>
+
+namespace kelvo::builder {
+
+namespace {
+
+bool is_healthcheck(const std::string& flag) {
+    return flag.starts_with("--healthcheck");
+}
+
+}  // namespace
+
+bool PendingConfig::add(const buildah::BuildahCommand& config) {
+    // Global options, "config", maybe "--add-history", flag and value pairs, the container.
+    const std::vector<std::string>& args = config.args;
+    const auto subcommand = std::ranges::find(args, "config");
+    std::size_t first = static_cast<std::size_t>(subcommand - args.begin()) + 1;
+    const bool history = first < args.size() && args[first] == "--add-history";
+    if (history) {
+        ++first;
+    }
+    const std::size_t end = args.empty() ? 0 : args.size() - 1;
+    std::vector<std::pair<std::string, std::string>> options;
+    for (std::size_t i = first; i + 2 <= end; i += 2) {
+        options.emplace_back(args[i], args[i + 1]);
+    }
+    const auto sets_healthcheck = [](const auto& list) {
+        return std::ranges::any_of(list,
+                                   [](const auto& option) { return is_healthcheck(option.first); });
+    };
+    if (sets_healthcheck(options) && sets_healthcheck(options_)) {
+        return false;
+    }
+    for (auto global = args.begin(); global != subcommand; ++global) {
+        if (std::ranges::find(globals_, *global) == globals_.end()) {
+            globals_.push_back(*global);
+        }
+    }
+    options_.insert(options_.end(), options.begin(), options.end());
+    history_ = history_ || history;
+    return true;
+}
+
+void PendingConfig::add_workdir(const std::string& directory) {
+    if (std::ranges::find(workdirs_, directory) == workdirs_.end()) {
+        workdirs_.push_back(directory);
+    }
+}
+
+std::vector<buildah::BuildahCommand> PendingConfig::take(
+    const std::string& container, const std::filesystem::path& empty_directory) {
+    std::vector<buildah::BuildahCommand> commands;
+    for (const std::string& directory : workdirs_) {
+        // Making a directory makes its parents the same way.
+        const bool made_later = std::ranges::any_of(workdirs_, [&](const std::string& other) {
+            return other.starts_with(directory) && other.size() > directory.size() &&
+                   (directory.ends_with('/') || other[directory.size()] == '/');
+        });
+        if (made_later) {
+            continue;
+        }
+        // Copying an empty directory makes the missing ones, owned by root, and leaves existing
+        // ones as they are.
+        commands.push_back(
+            buildah::BuildahCommand::copy_directory(container, empty_directory, {}, directory));
+    }
+    if (!options_.empty()) {
+        commands.push_back(buildah::BuildahCommand::config(container, options_, history_));
+        commands.back().args.insert(commands.back().args.begin(), globals_.begin(), globals_.end());
+    }
+    options_.clear();
+    globals_.clear();
+    history_ = false;
+    workdirs_.clear();
+    return commands;
+}
+
+}  // namespace kelvo::builder

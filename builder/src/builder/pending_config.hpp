@@ -1,0 +1,37 @@
+#pragma once
+// Configuration changes held back, so that consecutive ones reach buildah as one `buildah
+// config` instead of a process each, and the working directories WORKDIR names, made just
+// before anything reads the container.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kelvo/builder/buildah/command.hpp"
+
+namespace kelvo::builder {
+
+class PendingConfig {
+  public:
+    // False when `config` (a `buildah config` command) cannot join what is held: it sets a
+    // health check while one is held, whose options buildah combines. Apply what is held first.
+    [[nodiscard]] bool add(const buildah::BuildahCommand& config);
+    void add_workdir(const std::string& directory);
+    [[nodiscard]] bool empty() const { return options_.empty() && workdirs_.empty(); }
+
+    // The commands that apply what is held, the directories first; empties it. buildah applies
+    // a setting given twice in one call as the last one, as two calls would.
+    std::vector<buildah::BuildahCommand> take(const std::string& container,
+                                              const std::filesystem::path& empty_directory);
+
+  private:
+    std::vector<std::pair<std::string, std::string>> options_;
+    bool history_ = false;
+    // Options for buildah itself, such as the log level that keeps "$$" from being warned
+    // about.
+    std::vector<std::string> globals_;
+    std::vector<std::string> workdirs_;
+};
+
+}  // namespace kelvo::builder
