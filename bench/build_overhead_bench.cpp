@@ -3,7 +3,7 @@
 // buildah process per step, so what it adds is those start-ups and its own work between them;
 // the second figure is that own work (its CPU time, children excluded) against its wall time.
 // The `kelvo` program (named by $KELVO) builds the same file as a third side, as scripts run it:
-// a process of its own, plain progress thrown away.
+// a process of its own, plain progress thrown away, without the cache (bud keeps no layers).
 
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -180,8 +180,8 @@ std::expected<std::optional<double>, std::string> build_with_program(
     }
     const auto start = std::chrono::steady_clock::now();
     const auto built = kelvo::bench::run_discarding_output(
-        program, {"build", "--progress", "plain", "-f", (context / "Dockerfile").string(), "-t",
-                  tag, context.string()});
+        program, {"build", "--progress", "plain", "--no-cache", "-f",
+                  (context / "Dockerfile").string(), "-t", tag, context.string()});
     const double wall = kelvo::bench::seconds_since(start);
     if (!built.succeeded()) {
         return std::unexpected("kelvo build failed: " + built.err);
