@@ -27,7 +27,8 @@ Result<std::string> BuildRun::build_image(const BuildPlan& plan) {
     if (auto ran = run_stages(plan); !ran) {
         return std::unexpected(std::move(ran.error()));
     }
-    auto image_id = final_cached_image_ ? name_cached_final() : commit_final();
+    auto image_id =
+        final_cached_image_ ? Result<std::string>(*final_cached_image_) : commit_final();
     if (!image_id) {
         return image_id;
     }

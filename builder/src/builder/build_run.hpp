@@ -102,6 +102,8 @@ class BuildRun {
     struct StageCache {
         nlohmann::json settings;
         std::vector<std::string> keys;
+        // The image of the whole stage, when the cache holds it.
+        std::optional<std::string> whole{};
         // The last instruction whose result the cache holds, and that image.
         std::optional<std::size_t> hit{};
         std::string hit_image{};
@@ -150,7 +152,8 @@ class BuildRun {
     // instruction names) or of an image.
     std::optional<std::string> source_identity(const std::string& source);
     // A stage whose every instruction the cache holds: its events, and its image in place.
-    Result<void> use_cached_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
+    // False when the image is no longer there: the stage runs then.
+    Result<bool> use_cached_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
                                   bool last, const StageCache& cache);
     // Before an instruction that reads something from outside the build file, the container
     // so far goes into the cache and the stage goes on in a new container made from it.
@@ -164,8 +167,8 @@ class BuildRun {
     std::optional<std::filesystem::path> container_root(StageState& state);
     void warn(std::string text);
     Result<std::string> commit_final();
-    // The final image when the cache holds the whole last stage: that image, named.
-    Result<std::string> name_cached_final();
+    // The first tag, or a name from the time.
+    std::string final_image_name() const;
     // Reads the cache's index and the ignore rules its keys follow; a failure only warns.
     void open_cache(const BuildPlan& plan);
     Result<void> apply_tags(const std::string& image_id);

@@ -15,7 +15,7 @@ namespace kelvo::builder {
 namespace log = platform::log;
 
 Result<std::string> BuildRun::commit_final() {
-    const std::string name = options_.tags.empty() ? default_image_name() : options_.tags.front();
+    const std::string name = final_image_name();
     if (final_base_) {
         // Made from a cache image, the container would name that image as the final image's
         // base; it names the stage's base, as without the cache.
@@ -40,17 +40,8 @@ Result<std::string> BuildRun::commit_final() {
     return image_id;
 }
 
-Result<std::string> BuildRun::name_cached_final() {
-    const std::string name = options_.tags.empty() ? default_image_name() : options_.tags.front();
-    if (auto tagged =
-            executor_.execute_checked(buildah::BuildahCommand::tag(*final_cached_image_, name));
-        !tagged) {
-        return std::unexpected(std::move(tagged.error()));
-    }
-    final_image_ = *final_cached_image_;
-    final_name_ = name;
-    log::info(kBuilderLogTarget, "Final image from the cache: {} ({})", name, *final_image_);
-    return *final_image_;
+std::string BuildRun::final_image_name() const {
+    return options_.tags.empty() ? default_image_name() : options_.tags.front();
 }
 
 Result<void> BuildRun::apply_tags(const std::string& image_id) {

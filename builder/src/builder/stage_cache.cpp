@@ -123,11 +123,7 @@ std::optional<BuildRun::StageCache> BuildRun::plan_stage_cache(const BuildPlan& 
 
     const std::size_t count = stage.instructions.size();
     if (cache.keys.size() == count && count > 0) {
-        if (auto whole = cache_->find(stage_end_key(cache.keys.back(), last && options_.squash))) {
-            cache.hit = count - 1;
-            cache.hit_image = std::move(*whole);
-            return cache;
-        }
+        cache.whole = cache_->find(stage_end_key(cache.keys.back(), last && options_.squash));
     }
     for (std::size_t index = cache.keys.size(); index-- > 0;) {
         if (auto stored = cache_->find(cache.keys[index])) {
@@ -241,8 +237,21 @@ std::optional<std::string> BuildRun::source_identity(const std::string& source) 
     return identity;
 }
 
-Result<void> BuildRun::use_cached_stage(const BuildPlan& plan, const Stage& stage,
+Result<bool> BuildRun::use_cached_stage(const BuildPlan& plan, const Stage& stage,
                                         std::size_t position, bool last, const StageCache& cache) {
+    // Named first: an image removed since the build read the cache leaves the stage to run.
+    // Later stages name an earlier one as this build's own image, as they would a committed one.
+    const std::string name =
+        last ? final_image_name() : intermediate_image_name(stage.identifier(), build_id_);
+    if (auto tagged =
+            executor_.execute_checked(buildah::BuildahCommand::tag(*cache.whole, name));
+        !tagged) {
+        if (tagged.error().is<BuildError::Cancelled>()) {
+            return std::unexpected(std::move(tagged.error()));
+        }
+        cache_warning("taking a stage from the cache", tagged.error());
+        return false;
+    }
     StageState state = initial_state(plan, cache.settings, "");
     for (std::size_t index = 0; index < stage.instructions.size(); ++index) {
         if (auto done = run_instruction(stage.instructions[index], state, position, index, true);
@@ -251,23 +260,18 @@ Result<void> BuildRun::use_cached_stage(const BuildPlan& plan, const Stage& stag
         }
     }
     log::debug(kBuilderLogTarget, "Stage {} comes whole from the cache: {}", stage.identifier(),
-               cache.hit_image);
+               *cache.whole);
     if (last) {
-        final_cached_image_ = cache.hit_image;
+        final_cached_image_ = *cache.whole;
+        final_image_ = *cache.whole;
+        final_name_ = name;
     } else {
-        // Later stages name it as this build's own image, as they would a committed one.
-        const std::string image = intermediate_image_name(stage.identifier(), build_id_);
-        auto tagged =
-            executor_.execute_checked(buildah::BuildahCommand::tag(cache.hit_image, image));
-        if (!tagged) {
-            return std::unexpected(std::move(tagged.error()));
-        }
         const std::scoped_lock lock(mutex_);
-        built_.record_image(stage, image);
-        source_keys_.insert_or_assign(image, stage_end_key(cache.keys.back(), false));
+        built_.record_image(stage, name);
+        source_keys_.insert_or_assign(name, stage_end_key(cache.keys.back(), false));
     }
     send_event(options_.event_sender, StageComplete{.index = position});
-    return {};
+    return true;
 }
 
 Result<void> BuildRun::store_before(const Instruction& next, std::size_t index, StageState& state) {

@@ -103,14 +103,27 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     if (!base) {
         return std::unexpected(at_line(std::move(base.error()), stage.line));
     }
-    const std::optional<StageCache> cache =
+    std::optional<StageCache> cache =
         cache_ ? plan_stage_cache(plan, stage, *base, last) : std::nullopt;
     const std::size_t count = stage.instructions.size();
-    if (cache && cache->hit && *cache->hit + 1 == count) {
-        return use_cached_stage(plan, stage, position, last, *cache);
+    if (cache && cache->whole) {
+        auto used = use_cached_stage(plan, stage, position, last, *cache);
+        if (!used) {
+            return std::unexpected(std::move(used.error()));
+        }
+        if (*used) {
+            return {};
+        }
     }
-    const bool from_cache = cache && cache->hit;
+    bool from_cache = cache && cache->hit;
     auto container = create_container(from_cache ? cache->hit_image : *base);
+    if (from_cache && !container && !container.error().is<BuildError::Cancelled>()) {
+        // Removed since the build read the cache: the stage runs from its base.
+        cache_warning("starting from a stored step", container.error());
+        cache->hit.reset();
+        from_cache = false;
+        container = create_container(*base);
+    }
     if (!container) {
         return std::unexpected(at_line(std::move(container.error()), stage.line));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "build_harness.hpp"
 
@@ -56,6 +57,45 @@ TEST(CacheFailure, AStepThatCannotBeStoredWarnsAndTheBuildGoesOnInItsContainer) 
                              : record.calls.back();
     EXPECT_EQ(stored.at(0), "tag");
     EXPECT_TRUE(stored.at(2).starts_with("localhost/kelvo-cache:")) << stored.at(2);
+}
+
+TEST(CacheFailure, ImagesRemovedSinceTheBuildReadTheCacheLeaveItsStepsToRun) {
+    BuildHarness harness;
+    harness.write("Dockerfile", "FROM alpine\nRUN make\nCOPY a /a\n");
+    harness.write("a", "a\n");
+    harness.fake().answer("inspect --type image *", 0,
+                          R"({"FromImageID": "base1", "OCIv1": {"config": {}}})");
+    harness.fake().answer("images --json --no-trunc", 0, "[]");
+    const auto first = harness.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    ASSERT_TRUE(first.result) << first.result.error().message();
+    // What the first build stored: the step before the COPY and the whole stage.
+    nlohmann::json listing = nlohmann::json::array();
+    for (const Argv& call : first.calls) {
+        if (call.at(0) == "tag" && call.at(2).starts_with("localhost/kelvo-cache:")) {
+            listing.push_back({{"id", call.at(1)}, {"names", {call.at(2)}}, {"created", 0}});
+        }
+    }
+    ASSERT_EQ(listing.size(), 2u);
+
+    BuildHarness second;
+    second.write("Dockerfile", "FROM alpine\nRUN make\nCOPY a /a\n");
+    second.write("a", "a\n");
+    second.fake().answer("inspect --type image *", 0,
+                         R"({"FromImageID": "base1", "OCIv1": {"config": {}}})");
+    second.fake().answer("images --json --no-trunc", 0, listing.dump());
+    second.fake().answer("tag " + listing[1]["id"].get<std::string>() + " kelvo-build:*", 125, "",
+                         "image not known\n");
+    second.fake().answer("from " + listing[0]["id"].get<std::string>(), 125, "",
+                         "image not known\n");
+    const auto record = second.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    ASSERT_TRUE(record.result) << record.result.error().message();
+    for (const char* what : {"taking a stage from the cache", "starting from a stored step"}) {
+        EXPECT_TRUE(std::ranges::any_of(record.events, [&](const std::string& event) {
+            return event.starts_with(std::string("Output err: [Warning] cache: ") + what);
+        })) << what;
+    }
+    EXPECT_TRUE(has_event(record.events, "InstructionComplete 0 0"));
+    EXPECT_TRUE(has_event(record.events, "InstructionComplete 0 1"));
 }
 
 }  // namespace

@@ -27,17 +27,30 @@ std::set<std::string> cache_images() {
     return names;
 }
 
-// Removes the cache images the test made; those there before it stay.
-class CachedBuild : public RealBuild {
+// A buildah storage of the test's own (vfs under a temporary directory): what other builds
+// running at the same time store or prune never meets this test's cache, and it all goes at
+// the end.
+class OwnStorage {
   protected:
-    ~CachedBuild() override {
-        for (const std::string& name : cache_images()) {
-            if (!before_.contains(name)) {
-                buildah({"rmi", name});
-            }
-        }
+    OwnStorage() {
+        directory_.write("storage.conf",
+                         fmt::format("[storage]\ndriver = \"vfs\"\ngraphroot = \"{0}/graph\"\n"
+                                     "runroot = \"{0}/run\"\n",
+                                     directory_.path().string()));
+        env_.set("CONTAINERS_STORAGE_CONF", (directory_.path() / "storage.conf").string());
+    }
+    ~OwnStorage() {
+        buildah({"rm", "--all"});
+        buildah({"rmi", "--all", "--force"});
     }
 
+  private:
+    test_support::TempDir directory_;
+    test_support::ScopedEnv env_;
+};
+
+class CachedBuild : private OwnStorage, public RealBuild {
+  protected:
     void write_context() {
         write("Dockerfile", fmt::format("FROM {}\n"
                                         "ARG V\n"
@@ -85,8 +98,6 @@ class CachedBuild : public RealBuild {
     }
 
     std::string image() const { return "localhost/kelvo-test-" + id() + ":cached"; }
-
-    std::set<std::string> before_ = cache_images();
 };
 
 constexpr bool H = true;   // hit
@@ -196,20 +207,15 @@ TEST_F(CachedBuild, ACachedRebuildMakesTheImageAnUncachedBuildMakes) {
 TEST_F(CachedBuild, PruneRemovesTheCacheButNotAFinalImageStoredInIt) {
     write_context();
     ASSERT_EQ(cached_steps(), std::vector<bool>(11, M));
-    const auto ours = [&] {
-        std::vector<std::string> names;
-        std::ranges::set_difference(cache_images(), before_, std::back_inserter(names));
-        return names;
-    };
-    ASSERT_FALSE(ours().empty());
+    ASSERT_FALSE(cache_images().empty());
 
     const auto young = prune_cache(std::chrono::hours(1));
     ASSERT_TRUE(young) << young.error().message();
-    EXPECT_FALSE(ours().empty());
+    EXPECT_FALSE(cache_images().empty());
     const auto all = prune_cache();
     ASSERT_TRUE(all) << all.error().message();
     EXPECT_GE(all->removed, 3u);
-    EXPECT_TRUE(ours().empty());
+    EXPECT_TRUE(cache_images().empty());
     EXPECT_EQ(inspect_image(image())["OCIv1"]["config"]["Labels"]["purpose"], "cache");
     buildah({"rmi", image()});
     EXPECT_EQ(cached_steps(), std::vector<bool>(11, M));
