@@ -214,6 +214,13 @@ BuildahCommand BuildahCommand::rm(std::string container) {
     return {.args = {"rm", std::move(container)}};
 }
 
+BuildahCommand BuildahCommand::rm(std::vector<std::string> containers) {
+    BuildahCommand command{.args = {"rm"}};
+    command.args.insert(command.args.end(), std::make_move_iterator(containers.begin()),
+                        std::make_move_iterator(containers.end()));
+    return command;
+}
+
 BuildahCommand BuildahCommand::rmi(std::string image) {
     return {.args = {"rmi", std::move(image)}};
 }

@@ -145,17 +145,16 @@ void BuildRun::remove_container(std::string container) {
 }
 
 void BuildRun::remove_temporaries() {
-    // Newest first; the images go after the containers, which may still use them.
-    while (true) {
-        std::string container;
-        {
-            const std::scoped_lock lock(mutex_);
-            if (containers_.empty()) {
-                break;
-            }
-            container = containers_.back();
-        }
-        remove_container(std::move(container));
+    // All in one call, newest first (buildah goes on past one it cannot remove); the images go
+    // after the containers, which may still use them.
+    std::vector<std::string> containers;
+    {
+        const std::scoped_lock lock(mutex_);
+        containers.assign(containers_.rbegin(), containers_.rend());
+        containers_.clear();
+    }
+    if (!containers.empty()) {
+        (void)cleanup_executor_.execute(buildah::BuildahCommand::rm(std::move(containers)));
     }
     // A stage is recorded under its name and its index: each image goes once.
     const std::set<std::string> images(std::views::values(built_.images).begin(),

@@ -117,8 +117,7 @@ std::vector<PipelineCase> pipeline_cases() {
                               "fake-container-2", "/dist", "/dist"},
                              {"commit", "fake-container-2", "a:1"},
                              {"tag", "cafe01", "b:2"},
-                             {"rm", "fake-container-2"},
-                             {"rm", "fake-container-1"}}),
+                             {"rm", "fake-container-2", "fake-container-1"}}),
             .events = concat(
                 concat({"BuildPlanned builder=2 -=1"}, kFirstStageEvents),
                 {"StageStarted 1 - scratch", "InstructionStarted 1 0 " + kCopyFromBuilder,
@@ -355,8 +354,7 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"copy", "--quiet", "--add-history", "--contextdir", "{ctx}",
                        "fake-container-2", "{ctx}/site.conf", "/etc/"},
                       {"commit", "fake-container-2", "kelvo-build:{s}"},
-                      {"rm", "fake-container-2"},
-                      {"rm", "fake-container-1"}},
+                      {"rm", "fake-container-2", "fake-container-1"}},
             .events = std::nullopt,
             .outcome = "image cafe01, tags",
         },
@@ -380,8 +378,7 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"copy", "--quiet", "--add-history", "--from", "fake-container-2",
                        "fake-container-3", "/a", "/a"},
                       {"commit", "fake-container-3", "kelvo-build:{s}"},
-                      {"rm", "fake-container-3"},
-                      {"rm", "fake-container-2"},
+                      {"rm", "fake-container-3", "fake-container-2"},
                       {"rmi", "kelvo-build-stage-base:{id}"}},
             .events =
                 std::vector<std::string>{
@@ -445,7 +442,7 @@ TEST(PipelineEvents, ADroppedReceiverDoesNotStopTheBuild) {
     auto result = std::move(*created).event_sender(std::move(sender)).tag("a:1").build();
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->tags, std::vector<std::string>{"a:1"});
-    EXPECT_EQ(harness.calls().size(), 12u);
+    EXPECT_EQ(harness.calls().size(), 11u);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ struct BuildahCommand {
     static BuildahCommand commit_unnamed(std::string container, std::optional<std::string> format);
     static BuildahCommand tag(std::string image, std::string new_name);
     static BuildahCommand rm(std::string container);
+    static BuildahCommand rm(std::vector<std::string> containers);
     static BuildahCommand rmi(std::string image);
     // Removes the image under every name it has.
     static BuildahCommand rmi_force(std::string image);
