@@ -140,10 +140,12 @@ class BuildRun {
                            bool last, StageState& state);
 
     // The cache: keys for every instruction of the stage and the furthest stored result;
-    // none when the stage cannot use it (its base cannot be inspected, it has ONBUILD
-    // triggers).
+    // none when the stage cannot use it (its base is not in storage yet, it has ONBUILD
+    // triggers). With the settings of a container already made from the base, the base is
+    // not looked at again.
     std::optional<StageCache> plan_stage_cache(const BuildPlan& plan, const Stage& stage,
-                                               const std::string& base, bool last);
+                                               const std::string& base, bool last,
+                                               const nlohmann::json* settings = nullptr);
     // What besides the key before it decides an instruction's result; none when nothing
     // outside the build file can tell (ADD from a URL, an image that is not there yet).
     std::optional<std::string> step_input(const Instruction& shown, const Instruction& planned,

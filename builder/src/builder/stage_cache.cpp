@@ -49,18 +49,24 @@ std::string BuildRun::stage_end_key(const std::string& last_step, bool squash) {
 
 std::optional<BuildRun::StageCache> BuildRun::plan_stage_cache(const BuildPlan& plan,
                                                                const Stage& stage,
-                                                               const std::string& base, bool last) {
+                                                               const std::string& base, bool last,
+                                                               const nlohmann::json* settings) {
     StageCache cache{.settings = nlohmann::json::object(), .keys = {}};
     std::string base_identity = "scratch";
     if (base != "scratch") {
-        auto inspected = executor_.execute(buildah::BuildahCommand::inspect_image(base));
-        if (!inspected || inspected->exit_code != 0) {
-            // Not in storage yet (buildah from pulls it): this build stores, the next one finds.
-            log::debug(kBuilderLogTarget, "No cache for stage {}: {} is not in storage yet",
-                       stage.identifier(), base);
-            return std::nullopt;
+        if (settings != nullptr) {
+            cache.settings = *settings;
+        } else {
+            auto inspected = executor_.execute(buildah::BuildahCommand::inspect_image(base));
+            if (!inspected || inspected->exit_code != 0) {
+                // Not in storage yet: buildah from pulls it, and the keys follow from the
+                // container's settings.
+                log::debug(kBuilderLogTarget, "No cache for stage {} until {} is pulled",
+                           stage.identifier(), base);
+                return std::nullopt;
+            }
+            cache.settings = nlohmann::json::parse(inspected->stdout_text, nullptr, false);
         }
-        cache.settings = nlohmann::json::parse(inspected->stdout_text, nullptr, false);
         const nlohmann::json::json_pointer triggers("/Docker/config/OnBuild");
         if (!cache.settings.is_object() ||
             (cache.settings.contains(triggers) && !cache.settings.at(triggers).empty())) {
@@ -243,8 +249,7 @@ Result<bool> BuildRun::use_cached_stage(const BuildPlan& plan, const Stage& stag
     // Later stages name an earlier one as this build's own image, as they would a committed one.
     const std::string name =
         last ? final_image_name() : intermediate_image_name(stage.identifier(), build_id_);
-    if (auto tagged =
-            executor_.execute_checked(buildah::BuildahCommand::tag(*cache.whole, name));
+    if (auto tagged = executor_.execute_checked(buildah::BuildahCommand::tag(*cache.whole, name));
         !tagged) {
         if (tagged.error().is<BuildError::Cancelled>()) {
             return std::unexpected(std::move(tagged.error()));

@@ -135,6 +135,14 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     if (!settings) {
         return std::unexpected(std::move(settings.error()));
     }
+    if (cache_ && !cache) {
+        // The base was pulled just now: this build's results are stored for the next one.
+        cache = plan_stage_cache(plan, stage, *base, last, &*settings);
+        if (cache) {
+            cache->whole.reset();
+            cache->hit.reset();
+        }
+    }
     StageState state = start_stage(plan, *container, *settings, !from_cache);
     if (cache) {
         state.keys = cache->keys;

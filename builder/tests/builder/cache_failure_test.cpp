@@ -1,4 +1,5 @@
-// A cache that fails never fails the build: it warns, and the step runs as without the cache.
+// A cache that fails never fails the build: it warns, and the step runs as without the cache;
+// a base that is not there yet is keyed once pulled.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,20 @@ TEST(CacheFailure, ImagesRemovedSinceTheBuildReadTheCacheLeaveItsStepsToRun) {
     }
     EXPECT_TRUE(has_event(record.events, "InstructionComplete 0 0"));
     EXPECT_TRUE(has_event(record.events, "InstructionComplete 0 1"));
+}
+
+TEST(CacheFailure, ABaseNotInStorageYetIsKeyedOnceTheBuildHasPulledIt) {
+    BuildHarness harness;
+    harness.write("Dockerfile", "FROM alpine\nRUN make\n");
+    harness.fake().answer("images --json --no-trunc", 0, "[]");
+    harness.fake().answer("inspect --type image *", 125, "", "image not known\n");
+    harness.fake().answer("inspect --type container *", 0,
+                          R"({"FromImageID": "pulled", "OCIv1": {"config": {}}})");
+    const auto record = harness.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    ASSERT_TRUE(record.result) << record.result.error().message();
+    EXPECT_TRUE(std::ranges::any_of(record.calls, [](const Argv& call) {
+        return call.at(0) == "tag" && call.at(2).starts_with("localhost/kelvo-cache:");
+    }));
 }
 
 }  // namespace
