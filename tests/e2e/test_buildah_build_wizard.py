@@ -120,6 +120,7 @@ class BuildWizard(E2ETest):
         s.send("Enter")
         review = s.wait_for("Review Build Configuration")
         self.assertIn(f"Tags:    {first}, {second}", review)
+        self.assertIn("Cache:   on (c to change)", review)
         self.assertIn("  GREETING=hi", review)
         s.send("Enter")
 
@@ -142,6 +143,22 @@ class BuildWizard(E2ETest):
         names = buildah("images", "--format", "{{.Name}}:{{.Tag}}").stdout
         self.assertIn(f"localhost/{first}", names)
         self.assertIn(f"localhost/{second}:latest", names)
+        self.assertEqual(containers_from_base(), [])
+
+        # The same settings again: every step comes from the cache, and so does the image. The
+        # first build slept 4 s, so a new "Build succeeded" line shows another time.
+        first_time = re.search(r"Build succeeded in (\S+)", screen).group(1)
+        s.send("r")
+        deadline = time.monotonic() + BUILD_TIMEOUT
+        while True:
+            screen = s.screen()
+            done = re.search(r"Build succeeded in (\S+)", screen)
+            if done and done.group(1) != first_time:
+                break
+            self.assertLess(time.monotonic(), deadline, screen)
+            time.sleep(0.05)
+        self.assertEqual(re.search(r"Image ID: ([0-9a-f]{12,})", screen).group(1),
+                         shown.group(1))
         self.assertEqual(containers_from_base(), [])
 
         s.send("q")
