@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.hpp"
 #include "bench_workspace.hpp"
 #include "child_process.hpp"
 #include "figure.hpp"
@@ -41,21 +42,8 @@ constexpr std::array kPhases{Phase{"first build with the cache on", 1.00},
                              Phase{"rebuild after a change to a file copied late", 0.90}};
 
 std::string dockerfile(const BenchWorkspace& workspace, int run) {
-    return fmt::format(
-        "FROM {}\n"
-        "ENV APP_HOME=/app BENCH_RUN={}\n"
-        "WORKDIR /app\n"
-        "COPY hello.txt ./\n"
-        "RUN echo building > build.log\n"
-        "RUN mkdir -p /app/data && echo one > /app/data/one.txt\n"
-        "COPY data/ /app/data/\n"
-        "RUN wc -c hello.txt > size.txt\n"
-        "LABEL org.example.stage=single\n"
-        "EXPOSE 8080\n"
-        "RUN ls /app/data > listing.txt\n"
-        "USER nobody\n"
-        "CMD [\"cat\", \"/app/listing.txt\"]\n",
-        workspace.base_image(), run);
+    return kelvo::bench::twelve_instructions(workspace.base_image(),
+                                             fmt::format("BENCH_RUN={}", run));
 }
 
 std::expected<double, std::string> build_with_kelvo(const std::filesystem::path& context,

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_files.hpp"
 #include "bench_workspace.hpp"
 #include "child_process.hpp"
 #include "figure.hpp"
@@ -42,21 +43,7 @@ struct BuildCase {
 };
 
 BuildCase single_stage(const BenchWorkspace& workspace) {
-    const std::string dockerfile = fmt::format(
-        "FROM {}\n"
-        "ENV APP_HOME=/app\n"
-        "WORKDIR /app\n"
-        "COPY hello.txt ./\n"
-        "RUN echo building > build.log\n"
-        "RUN mkdir -p /app/data && echo one > /app/data/one.txt\n"
-        "COPY data/ /app/data/\n"
-        "RUN wc -c hello.txt > size.txt\n"
-        "LABEL org.example.stage=single\n"
-        "EXPOSE 8080\n"
-        "RUN ls /app/data > listing.txt\n"
-        "USER nobody\n"
-        "CMD [\"cat\", \"/app/listing.txt\"]\n",
-        workspace.base_image());
+    const std::string dockerfile = kelvo::bench::twelve_instructions(workspace.base_image());
     return {
         .key = "a",
         .title = "1 stage, 12 instructions",
