@@ -157,8 +157,10 @@ void BuildRun::remove_temporaries() {
         (void)cleanup_executor_.execute(buildah::BuildahCommand::rm(std::move(containers)));
     }
     // A stage is recorded under its name and its index: each image goes once.
-    const std::set<std::string> images(std::views::values(built_.images).begin(),
-                                       std::views::values(built_.images).end());
+    std::set<std::string> images(std::views::values(built_.images).begin(),
+                                 std::views::values(built_.images).end());
+    images.insert(temporary_names_.begin(), temporary_names_.end());
+    temporary_names_.clear();
     for (const std::string& image : images) {
         (void)cleanup_executor_.execute(buildah::BuildahCommand::rmi(image));
     }

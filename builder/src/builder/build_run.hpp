@@ -163,6 +163,8 @@ class BuildRun {
     // The key of a whole stage, apart from its last step's: a stage's end also applies its
     // volumes (and the last stage may be squashed), which a step in the middle must not find.
     static std::string stage_end_key(const std::string& last_step, bool squash);
+    // A container made from a stored step's image, under a name of this build's own.
+    Result<std::string> create_from_stored(const Stage& stage, const std::string& image);
     // Names `image` as the cache's result for `key`; a failure only warns.
     void name_in_cache(const std::string& image, const std::string& key);
     void cache_warning(const std::string& what, const BuildError& error);
@@ -220,6 +222,8 @@ class BuildRun {
     std::optional<IgnoreRules> ignore_rules_;
     // The key of what each stage left, by the container or image later instructions name.
     StringMap source_keys_;
+    // Names given to cache images for this build only, removed with the intermediate images.
+    std::vector<std::string> temporary_names_;
     // Image ids of what instructions name by reference, once asked.
     std::map<std::string, std::optional<std::string>> image_ids_;
     // The last stage's key, under which the final image goes into the cache.

@@ -50,7 +50,8 @@ Result<std::vector<CacheImage>> list_cache_images(const buildah::BuildahExecutor
         if (id.empty() || !names.is_array()) {
             continue;
         }
-        for (const auto& name : names) {
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            const auto& name = names[index];
             if (!name.is_string() || !name.get<std::string>().starts_with(kCacheNamePrefix)) {
                 continue;
             }
@@ -59,6 +60,7 @@ Result<std::vector<CacheImage>> list_cache_images(const buildah::BuildahExecutor
                 .key = text.substr(kCacheNamePrefix.size()),
                 .id = id.starts_with("sha256:") ? id.substr(7) : id,
                 .created = image.value("created", std::int64_t{0}),
+                .named_first = index == 0,
             });
         }
     }
@@ -72,14 +74,20 @@ Result<CacheIndex> CacheIndex::load(const buildah::BuildahExecutor& executor) {
     }
     CacheIndex index;
     for (CacheImage& image : *images) {
-        index.ids_.insert_or_assign(std::move(image.key), std::move(image.id));
+        std::string key = image.key;
+        index.images_.insert_or_assign(std::move(key), std::move(image));
     }
     return index;
 }
 
 std::optional<std::string> CacheIndex::find(const std::string& key) const {
-    const auto found = ids_.find(key);
-    return found == ids_.end() ? std::nullopt : std::optional(found->second);
+    const auto found = images_.find(key);
+    return found == images_.end() ? std::nullopt : std::optional(found->second.id);
+}
+
+bool CacheIndex::named_first(const std::string& key) const {
+    const auto found = images_.find(key);
+    return found != images_.end() && found->second.named_first;
 }
 
 Result<CachePruned> prune_cache(std::optional<std::chrono::seconds> older_than) {

@@ -20,6 +20,8 @@ struct CacheImage {
     std::string key;
     std::string id;            // 64 hexadecimal digits
     std::int64_t created = 0;  // seconds since the Unix epoch
+    // The cache's name is the image's first: buildah shows that one as the image's own name.
+    bool named_first = false;
 };
 
 // Every cache image in buildah's storage; `CacheError` when buildah cannot list them.
@@ -31,9 +33,11 @@ class CacheIndex {
     static Result<CacheIndex> load(const buildah::BuildahExecutor& executor);
     // The image id stored under `key`.
     std::optional<std::string> find(const std::string& key) const;
+    // Whether `key`'s name is its image's first name.
+    bool named_first(const std::string& key) const;
 
   private:
-    std::map<std::string, std::string> ids_;
+    std::map<std::string, CacheImage> images_;
 };
 
 }  // namespace kelvo::builder

@@ -267,6 +267,13 @@ Result<bool> BuildRun::use_cached_stage(const BuildPlan& plan, const Stage& stag
     log::debug(kBuilderLogTarget, "Stage {} comes whole from the cache: {}", stage.identifier(),
                *cache.whole);
     if (last) {
+        const std::string key = stage_end_key(cache.keys.back(), options_.squash);
+        if (cache_->named_first(key)) {
+            // buildah shows an image's first name as its own ("FromImage"): the cache's name
+            // goes behind the build's, taken off and given again.
+            (void)executor_.execute(buildah::BuildahCommand::rmi(cache_image_name(key)));
+            name_in_cache(*cache.whole, key);
+        }
         final_cached_image_ = *cache.whole;
         final_image_ = *cache.whole;
         final_name_ = name;
@@ -308,6 +315,22 @@ Result<void> BuildRun::store_before(const Instruction& next, std::size_t index, 
     state.from_cache = true;
     name_in_cache(image, key);
     return {};
+}
+
+Result<std::string> BuildRun::create_from_stored(const Stage& stage, const std::string& image) {
+    // Made from the cache's name, the container would hand that name to the final image's
+    // history ("FROM localhost/kelvo-cache:…"); this build's own name for the stage goes with
+    // the build's other temporary names.
+    const std::string name = intermediate_image_name(stage.identifier(), build_id_);
+    if (auto tagged = executor_.execute_checked(buildah::BuildahCommand::tag(image, name));
+        !tagged) {
+        return std::unexpected(std::move(tagged.error()));
+    }
+    {
+        const std::scoped_lock lock(mutex_);
+        temporary_names_.push_back(name);
+    }
+    return create_container(name);
 }
 
 void BuildRun::name_in_cache(const std::string& image, const std::string& key) {

@@ -116,7 +116,8 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
         }
     }
     bool from_cache = cache && cache->hit;
-    auto container = create_container(from_cache ? cache->hit_image : *base);
+    auto container =
+        from_cache ? create_from_stored(stage, cache->hit_image) : create_container(*base);
     if (from_cache && !container && !container.error().is<BuildError::Cancelled>()) {
         // Removed since the build read the cache: the stage runs from its base.
         cache_warning("starting from a stored step", container.error());

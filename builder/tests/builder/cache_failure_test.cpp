@@ -86,7 +86,7 @@ TEST(CacheFailure, ImagesRemovedSinceTheBuildReadTheCacheLeaveItsStepsToRun) {
     second.fake().answer("images --json --no-trunc", 0, listing.dump());
     second.fake().answer("tag " + listing[1]["id"].get<std::string>() + " kelvo-build:*", 125, "",
                          "image not known\n");
-    second.fake().answer("from " + listing[0]["id"].get<std::string>(), 125, "",
+    second.fake().answer("tag " + listing[0]["id"].get<std::string>() + " *", 125, "",
                          "image not known\n");
     const auto record = second.build([](ImageBuilder b) { return std::move(b).cache(true); });
     ASSERT_TRUE(record.result) << record.result.error().message();

@@ -199,8 +199,16 @@ TEST_F(CachedBuild, ACachedRebuildMakesTheImageAnUncachedBuildMakes) {
     const nlohmann::json uncached_image = inspect_image(uncached);
     EXPECT_EQ(cached_image["OCIv1"]["config"], uncached_image["OCIv1"]["config"]);
     EXPECT_EQ(cached_image["ImageAnnotations"], uncached_image["ImageAnnotations"]);
-    EXPECT_EQ(cached_image["OCIv1"]["config"].dump().find("kelvo-cache"), std::string::npos);
+    // Not in the configuration, the annotations or the history.
+    EXPECT_EQ(cached_image.dump().find("kelvo-cache"), std::string::npos) << cached_image.dump();
     EXPECT_EQ(listing(MountedImage(image()).root()), listing(MountedImage(uncached).root()));
+
+    // Back to the first content: the first build's image, taken whole, shows the build's name
+    // as its own, not the cache's.
+    write("dir/b.txt", "b\n");
+    ASSERT_EQ(cached_steps(), std::vector<bool>(11, H));
+    const std::string whole = inspect_image(image()).dump();
+    EXPECT_EQ(whole.find("kelvo-cache"), std::string::npos) << whole;
     expect_no_leftovers();
 }
 
