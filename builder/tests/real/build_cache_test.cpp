@@ -169,6 +169,42 @@ TEST_F(CachedBuild, ARebuildRunsExactlyTheStepsAChangeReaches) {
     }
 }
 
+TEST_F(CachedBuild, StagesTakeWhatTheyNameFromTheCacheAndFollowItsChanges) {
+    write("Dockerfile", fmt::format("FROM {0} AS deps\n"
+                                    "COPY a.txt /a\n"
+                                    "RUN cat /a > /deps\n"
+                                    "FROM deps AS built\n"
+                                    "RUN echo built >> /deps\n"
+                                    "FROM {0}\n"
+                                    "COPY --from=built /deps /out\n",
+                                    base()));
+    write("a.txt", "a\n");
+    // Per stage in order: deps (COPY, RUN), built (RUN), the last (COPY).
+    const auto steps = [&] {
+        const BuildRecord record =
+            build([&](ImageBuilder b) { return std::move(b).tag(image()).cache(true); });
+        EXPECT_TRUE(record.result) << record.result.error().message();
+        std::vector<bool> cached;
+        for (const BuildEvent& event : record.events) {
+            if (const auto* complete = std::get_if<InstructionComplete>(&event)) {
+                cached.push_back(complete->cached);
+            }
+        }
+        return cached;
+    };
+    EXPECT_EQ(steps(), (std::vector<bool>{M, M, M, M}));
+    EXPECT_EQ(steps(), (std::vector<bool>{H, H, H, H}));
+    EXPECT_EQ(MountedImage(image()).read("/out"), "a\nbuilt\n");
+    write("a.txt", "A\n");
+    EXPECT_EQ(steps(), (std::vector<bool>{M, M, M, M}));
+    EXPECT_EQ(MountedImage(image()).read("/out"), "A\nbuilt\n");
+    // A change in the last stage only: the earlier ones come whole from the cache.
+    edit_dockerfile("/deps /out", "/deps /copied");
+    EXPECT_EQ(steps(), (std::vector<bool>{H, H, H, M}));
+    EXPECT_EQ(MountedImage(image()).read("/copied"), "A\nbuilt\n");
+    expect_no_leftovers();
+}
+
 // Everything under `root`: path, type and permission bits, and a file's content.
 std::vector<std::string> listing(const std::filesystem::path& root) {
     std::vector<std::string> entries;
