@@ -49,6 +49,14 @@ void PendingConfig::add_workdir(const std::string& directory) {
     }
 }
 
+void PendingConfig::made_by_copy(const std::string& directory) {
+    std::erase_if(workdirs_, [&](const std::string& workdir) {
+        return directory == workdir ||
+               (directory.starts_with(workdir) &&
+                (workdir.ends_with('/') || directory[workdir.size()] == '/'));
+    });
+}
+
 std::vector<buildah::BuildahCommand> PendingConfig::take(
     const std::string& container, const std::filesystem::path& empty_directory) {
     std::vector<buildah::BuildahCommand> commands;

@@ -18,6 +18,9 @@ class PendingConfig {
     // health check while one is held, whose options buildah combines. Apply what is held first.
     [[nodiscard]] bool add(const buildah::BuildahCommand& config);
     void add_workdir(const std::string& directory);
+    // A copy is about to make `directory` and the directories above it, the way WORKDIR makes
+    // them (owned by root): the working directories among them need no copy of their own.
+    void made_by_copy(const std::string& directory);
     [[nodiscard]] bool empty() const { return options_.empty() && workdirs_.empty(); }
 
     // The commands that apply what is held, the directories first; empties it. buildah applies

@@ -48,6 +48,24 @@ std::vector<std::string> strings_at(const nlohmann::json& document,
     return values;
 }
 
+// The directory a `buildah copy` or `add` makes (with those above it) as WORKDIR would: owned
+// by root, so not with --chown. The destination's parent, or the destination itself when it
+// names a directory.
+std::optional<std::string> directory_made(const buildah::BuildahCommand& command,
+                                          const std::string& workdir) {
+    const std::vector<std::string>& args = command.args;
+    if (args.size() < 2 || (args[0] != "copy" && args[0] != "add") ||
+        std::ranges::find(args, "--chown") != args.end()) {
+        return std::nullopt;
+    }
+    const std::string& destination = args.back();
+    const std::string joined = join_workdir(workdir, destination);
+    if (destination.ends_with('/') || destination == "." || destination.ends_with("/.")) {
+        return joined;
+    }
+    return std::filesystem::path(joined).parent_path().string();
+}
+
 bool sets_path(const nlohmann::json& settings) {
     return std::ranges::any_of(
         strings_at(settings, nlohmann::json::json_pointer("/OCIv1/config/Env")),
@@ -429,6 +447,9 @@ Result<void> BuildRun::run_commands(const Instruction& planned, StageState& stat
             }
             (void)state.pending.add(command);
             continue;
+        }
+        if (const auto made = directory_made(command, state.workdir)) {
+            state.pending.made_by_copy(*made);
         }
         if (auto applied = apply_pending(state); !applied) {
             return applied;

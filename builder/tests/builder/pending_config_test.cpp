@@ -54,5 +54,17 @@ TEST(PendingConfig, WorkingDirectoriesComeFirstEachOnceAndParentsWithTheirChildr
                                                  {"config", "--workingdir", "/application", "c"}}));
 }
 
+TEST(PendingConfig, AWorkingDirectoryACopyMakesNeedsNoCopyOfItsOwn) {
+    PendingConfig pending;
+    for (const char* directory : {"/app", "/srv", "/srv/data"}) {
+        pending.add_workdir(directory);
+    }
+    pending.made_by_copy("/app/src");
+    pending.made_by_copy("/srv");
+    EXPECT_EQ(taken(pending),
+              (std::vector<Args>{{"copy", "--quiet", "--contextdir", "/scratch/empty", "c",
+                                  "/scratch/empty", "/srv/data"}}));
+}
+
 }  // namespace
 }  // namespace kelvo::builder
