@@ -212,12 +212,8 @@ Result<std::vector<BuildahCommand>> translate(const Instruction& instruction,
                 }
                 return Commands{env_command(container, env.value.vars)};
             },
-            [&](const Instruction::Workdir& workdir) -> Result<Commands> {
-                // Copying an empty directory makes the missing ones, owned by root, and leaves
-                // existing ones as they are.
-                return Commands{BuildahCommand::copy_directory(
-                                    container, empty_directory(context.scratch), {}, workdir.value),
-                                BuildahCommand::config(container, "--workingdir", workdir.value)};
+            [&](const Instruction::Workdir& workdir) {
+                return config("--workingdir", workdir.value);
             },
             [&](const Instruction::Expose& expose) -> Result<Commands> {
                 Options ports;

@@ -381,9 +381,6 @@ Result<void> BuildRun::advance(StageState& state, const Instruction& planned) {
 Result<void> BuildRun::run_commands(const Instruction& planned, StageState& state) {
     if (const auto* workdir = planned.get_if<Instruction::Workdir>()) {
         state.pending.add_workdir(workdir->value);
-        (void)state.pending.add(buildah::BuildahCommand::config(state.translation.container,
-                                                                "--workingdir", workdir->value));
-        return {};
     }
     if (writes_docker_only_setting(planned) && options_.format != "docker") {
         warn(

@@ -90,10 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
             Instruction::Env{{.vars = {{"LITERAL", "$A ${B}"}}}},
             {{"--log-level=fatal", "config", "--add-history", "--env", "LITERAL=$$A $${B}", "c1"}}},
         TranslationCase{"EnvEmpty", Instruction::Env{}, {}},
-        TranslationCase{"WorkdirMadeThenSet",
-                        Instruction::Workdir{"/app"},
-                        {{"copy", "--quiet", "--contextdir", "/s/empty", "c1", "/s/empty", "/app"},
-                         {"config", "--workingdir", "/app", "c1"}}},
+        // The directory is the pipeline's to make, together with the next steps' needs.
+        TranslationCase{
+            "WorkdirSet", Instruction::Workdir{"/app"}, {{"config", "--workingdir", "/app", "c1"}}},
         TranslationCase{"ExposeEveryPortInOneCall",
                         Instruction::Expose{{"8080/tcp", "53/udp"}},
                         {{"config", "--port", "8080/tcp", "--port", "53/udp", "c1"}}},
