@@ -3,11 +3,9 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <fstream>
 #include <kelvo/builder/dockerfile/parser.hpp>
 #include <kelvo/builder/kimage/parse.hpp>
 #include <kelvo/builder/value_check.hpp>
-#include <sstream>
 
 #include "kelvo/builder/build_file.hpp"
 
@@ -38,12 +36,13 @@ builder::Result<std::size_t> count_stages(const std::filesystem::path& file,
 
 Validation validate_file(const std::filesystem::path& file) {
     const std::string name = file.string();
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream text;
-    if (!stream || !(text << stream.rdbuf())) {
-        return {.valid = false, .line = fmt::format("{}: cannot be read", name)};
+    // As a build reads it: a FIFO, a device or a huge file is refused, not waited for.
+    const auto text = builder::read_build_file(file);
+    if (!text) {
+        return {.valid = false,
+                .line = fmt::format("{}: cannot be read: {}", name, text.error().message())};
     }
-    const auto stages = count_stages(file, text.str());
+    const auto stages = count_stages(file, *text);
     if (!stages) {
         const builder::BuildError& error = stages.error();
         if (const auto line = error.line()) {

@@ -49,7 +49,14 @@ class Commands(unittest.TestCase):
 
         missing = kelvo("validate", bad_port + ".missing")
         self.assertEqual(missing.returncode, 1)
-        self.assertIn("cannot be read", missing.stderr)
+        self.assertIn("cannot be read: No such file or directory", missing.stderr)
+
+        # Read as a build reads it: a FIFO nobody writes to is refused at once.
+        fifo = os.path.join(os.path.dirname(bad_port), "Dockerfile.fifo")
+        os.mkfifo(fifo)
+        refused = kelvo("validate", fifo)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn(f"{fifo}: cannot be read", refused.stderr)
 
     def test_runtimes_lists_the_templates_and_prints_one(self):
         listing = kelvo("runtimes")
