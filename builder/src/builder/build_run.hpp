@@ -90,7 +90,7 @@ class BuildRun {
         std::optional<std::filesystem::path> rootfs{};
         // The cache key after each instruction, up to the first that cannot be keyed.
         std::vector<std::string> keys{};
-        // An instruction ran since the container was made or last stored in the cache.
+        // A RUN, COPY or ADD ran since the container was made or last stored in the cache.
         bool changed = false;
         // The container was made from a cache image rather than the stage's base.
         bool from_cache = false;

@@ -353,7 +353,10 @@ Result<void> BuildRun::run_instruction(const Instruction& instruction, StageStat
             if (auto ran = run_commands(*planned, state); !ran) {
                 return ran;
             }
-            state.changed = true;
+            // Settings only extend the key: a store is worth its commit after files changed.
+            state.changed = state.changed || planned->get_if<Instruction::Run>() != nullptr ||
+                            planned->get_if<Instruction::Copy>() != nullptr ||
+                            planned->get_if<Instruction::Add>() != nullptr;
         }
         (void)advance(state, *planned);
     }
