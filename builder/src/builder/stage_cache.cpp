@@ -4,8 +4,8 @@
 // A key chains the key before it (the base image's id for the first) with the step as it
 // runs: its text after substitution, the variables it sees and what it reads from outside the
 // build file (context files, other stages, images). Results are stored before each step that
-// reads from outside (the usual place for a change) and at a stage's end, not after every
-// step: each store is a commit and a new container.
+// reads from outside (the usual place for a change) once files changed since the last store,
+// and at a stage's end; not after every step: each store is a commit and a new container.
 
 #include <fmt/format.h>
 
