@@ -85,8 +85,8 @@ BuildError refused(std::string reason) {
 Result<std::chrono::nanoseconds> duration_value(std::string_view name, std::string_view value) {
     auto duration = parse_duration(value);
     if (!duration) {
-        return std::unexpected(
-            refused(fmt::format("invalid --{} value '{}': {}", name, value, duration.error().message)));
+        return std::unexpected(refused(
+            fmt::format("invalid --{} value '{}': {}", name, value, duration.error().message)));
     }
     return *duration;
 }

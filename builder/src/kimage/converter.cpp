@@ -297,8 +297,8 @@ Result<Instruction> healthcheck_instruction(const KHealthcheck& healthcheck) {
         }
         auto parsed = dockerfile::parse_duration(*duration.text);
         if (!parsed) {
-            return std::unexpected(BuildError::KImagefileValidation{
-                fmt::format("invalid {} '{}': {}", duration.what, *duration.text, parsed.error().message)});
+            return std::unexpected(BuildError::KImagefileValidation{fmt::format(
+                "invalid {} '{}': {}", duration.what, *duration.text, parsed.error().message)});
         }
         duration.value = *parsed;
     }

@@ -39,8 +39,9 @@ Filled<const Node*> Filler::enter(NodeId id) {
 
 FillError Filler::error(const Node& at, std::string_view message) const {
     std::string where = path();
-    return FillError{.error = located(at.mark, fmt::format("{}{}{}", where.empty() ? "" : where + ": ",
-                                                           message, position_suffix(at.mark)))};
+    return FillError{.error =
+                         located(at.mark, fmt::format("{}{}{}", where.empty() ? "" : where + ": ",
+                                                      message, position_suffix(at.mark)))};
 }
 
 FillError Filler::type_error(const Node& at, std::string_view expected) const {

@@ -50,7 +50,8 @@ Mark mark_of(const yaml_mark_t& mark) {
 LocatedError syntax_error(const yaml_parser_t& parser) {
     const char* problem = parser.problem != nullptr ? parser.problem : "out of memory";
     if (parser.error == YAML_READER_ERROR) {
-        return LocatedError{.message = fmt::format("{} at byte {}", problem, parser.problem_offset)};
+        return LocatedError{.message =
+                                fmt::format("{} at byte {}", problem, parser.problem_offset)};
     }
     const auto mark = mark_of(parser.problem_mark);
     std::string message = problem + position_suffix(mark);
@@ -127,7 +128,7 @@ class TreeBuilder {
 
   private:
     std::optional<LocatedError> open(NodeKind kind, const yaml_char_t* tag,
-                                    const yaml_char_t* anchor, const yaml_mark_t& start) {
+                                     const yaml_char_t* anchor, const yaml_mark_t& start) {
         if (open_.size() == kMaxDepth) {
             return located(mark_of(start), fmt::format("nesting deeper than {} levels{}", kMaxDepth,
                                                        position_suffix(mark_of(start))));
@@ -142,8 +143,8 @@ class TreeBuilder {
     std::optional<LocatedError> alias(const std::string& anchor, Mark mark) {
         auto found = anchors_.find(anchor);
         if (found == anchors_.end()) {
-            return located(mark,
-                           fmt::format("found undefined alias `{}`{}", anchor, position_suffix(mark)));
+            return located(
+                mark, fmt::format("found undefined alias `{}`{}", anchor, position_suffix(mark)));
         }
         // An alias inside the node it names would make the tree a cycle.
         if (std::ranges::find(open_, found->second) != open_.end()) {

@@ -41,10 +41,10 @@ TEST(BuildValues, BuildArgumentsReachRunForThatCommandAndValuesInTheImage) {
     });
     ASSERT_TRUE(record.result) << record.result.error().message();
     // The settings before the RUN reach buildah in one call.
-    EXPECT_TRUE(has(record.calls, {"config", "--add-history", "--env", "APP_VERSION=2.5", "--env",
-                                   "HOME_DIR=/srv", "--workingdir", "/srv", "--workingdir",
-                                   "/srv/app", "--port", "8080/tcp", "--port", "9000/udp",
-                                   "fake-container-1"}));
+    EXPECT_TRUE(
+        has(record.calls, {"config", "--add-history", "--env", "APP_VERSION=2.5", "--env",
+                           "HOME_DIR=/srv", "--workingdir", "/srv", "--workingdir", "/srv/app",
+                           "--port", "8080/tcp", "--port", "9000/udp", "fake-container-1"}));
     EXPECT_TRUE(has(record.calls, {"run", "--add-history", "--env", "VERSION=2.5",
                                    "fake-container-1", "--", "/bin/sh", "-c", "echo $VERSION"}));
     EXPECT_TRUE(has(record.events,
