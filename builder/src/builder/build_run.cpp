@@ -129,8 +129,16 @@ BuiltStages BuildRun::built_now() const {
 
 Result<std::string> BuildRun::commit(const std::string& container, const std::string& image,
                                      bool squash) {
-    auto committed = executor_.execute_checked(
-        buildah::BuildahCommand::commit(container, image, options_.format, squash));
+    return committed_id(executor_.execute_checked(
+        buildah::BuildahCommand::commit(container, image, options_.format, squash)));
+}
+
+Result<std::string> BuildRun::commit_unnamed(const std::string& container) {
+    return committed_id(executor_.execute_checked(
+        buildah::BuildahCommand::commit_unnamed(container, options_.format)));
+}
+
+Result<std::string> BuildRun::committed_id(Result<buildah::CommandOutput> committed) {
     if (!committed) {
         return std::unexpected(std::move(committed.error()));
     }

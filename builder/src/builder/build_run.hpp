@@ -178,6 +178,9 @@ class BuildRun {
     Result<void> apply_tags(const std::string& image_id);
 
     Result<std::string> commit(const std::string& container, const std::string& image, bool squash);
+    Result<std::string> commit_unnamed(const std::string& container);
+    // The image id a commit printed.
+    static Result<std::string> committed_id(Result<buildah::CommandOutput> committed);
     void remove_container(std::string container);
 
     // Clean-up runs to its end also when the build was asked to stop.

@@ -294,13 +294,12 @@ Result<void> BuildRun::store_before(const Instruction& next, std::size_t index, 
         return applied;
     }
     const std::string& key = state.keys[index - 1];
-    auto committed = executor_.execute_checked(
-        buildah::BuildahCommand::commit_unnamed(state.translation.container, options_.format));
+    auto committed = commit_unnamed(state.translation.container);
     if (!committed) {
         cache_warning("storing a step", committed.error());
         return {};
     }
-    const std::string image(platform::trim_white_space(committed->stdout_text));
+    const std::string& image = *committed;
     // Going on in a container made from the stored image keeps each stored layer to its own
     // changes.
     auto container = create_container(image);

@@ -223,10 +223,8 @@ Result<void> BuildRun::end_stage(const BuildPlan& plan, const Stage& stage, std:
             source_keys_.insert_or_assign(image, *key);
         }
     } else if (outputs.container && key && state.changed) {
-        auto stored = executor_.execute_checked(
-            buildah::BuildahCommand::commit_unnamed(container_name, options_.format));
-        if (stored) {
-            name_in_cache(std::string(platform::trim_white_space(stored->stdout_text)), *key);
+        if (auto stored = commit_unnamed(container_name)) {
+            name_in_cache(*stored, *key);
         } else {
             cache_warning("storing a stage", stored.error());
         }

@@ -14,6 +14,10 @@ namespace {
 using test_support::Argv;
 using test_support::BuildHarness;
 
+ImageBuilder with_cache(ImageBuilder builder) {
+    return std::move(builder).cache(true);
+}
+
 bool has_event(const std::vector<std::string>& events, const std::string& event) {
     return std::ranges::find(events, event) != events.end();
 }
@@ -22,7 +26,7 @@ TEST(CacheFailure, AnUnreadableCacheWarnsAndTheBuildRunsEveryStep) {
     BuildHarness harness;
     harness.write("Dockerfile", "FROM alpine\nRUN make\n");
     harness.fake().answer("images --json --no-trunc", 125, "", "storage is locked\n");
-    const auto record = harness.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    const auto record = harness.build(with_cache);
     ASSERT_TRUE(record.result) << record.result.error().message();
     EXPECT_TRUE(has_event(record.events,
                           "Output err: [Warning] cache: reading the cache failed, the build goes "
@@ -42,7 +46,7 @@ TEST(CacheFailure, AStepThatCannotBeStoredWarnsAndTheBuildGoesOnInItsContainer) 
     harness.fake().answer("inspect --type image *", 0,
                           R"({"FromImageID": "base1", "OCIv1": {"config": {}}})");
     harness.fake().answer("commit fake-container-1", 1, "", "disk full\n");
-    const auto record = harness.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    const auto record = harness.build(with_cache);
     ASSERT_TRUE(record.result) << record.result.error().message();
     EXPECT_TRUE(has_event(record.events,
                           "Output err: [Warning] cache: storing a step failed, the build goes on "
@@ -67,7 +71,7 @@ TEST(CacheFailure, ImagesRemovedSinceTheBuildReadTheCacheLeaveItsStepsToRun) {
     harness.fake().answer("inspect --type image *", 0,
                           R"({"FromImageID": "base1", "OCIv1": {"config": {}}})");
     harness.fake().answer("images --json --no-trunc", 0, "[]");
-    const auto first = harness.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    const auto first = harness.build(with_cache);
     ASSERT_TRUE(first.result) << first.result.error().message();
     // What the first build stored: the step before the COPY and the whole stage.
     nlohmann::json listing = nlohmann::json::array();
@@ -88,7 +92,7 @@ TEST(CacheFailure, ImagesRemovedSinceTheBuildReadTheCacheLeaveItsStepsToRun) {
                          "image not known\n");
     second.fake().answer("tag " + listing[0]["id"].get<std::string>() + " *", 125, "",
                          "image not known\n");
-    const auto record = second.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    const auto record = second.build(with_cache);
     ASSERT_TRUE(record.result) << record.result.error().message();
     for (const char* what : {"taking a stage from the cache", "starting from a stored step"}) {
         EXPECT_TRUE(std::ranges::any_of(record.events, [&](const std::string& event) {
@@ -106,7 +110,7 @@ TEST(CacheFailure, ABaseNotInStorageYetIsKeyedOnceTheBuildHasPulledIt) {
     harness.fake().answer("inspect --type image *", 125, "", "image not known\n");
     harness.fake().answer("inspect --type container *", 0,
                           R"({"FromImageID": "pulled", "OCIv1": {"config": {}}})");
-    const auto record = harness.build([](ImageBuilder b) { return std::move(b).cache(true); });
+    const auto record = harness.build(with_cache);
     ASSERT_TRUE(record.result) << record.result.error().message();
     EXPECT_TRUE(std::ranges::any_of(record.calls, [](const Argv& call) {
         return call.at(0) == "tag" && call.at(2).starts_with("localhost/kelvo-cache:");
