@@ -33,13 +33,13 @@ void record(Level level, std::string_view target, std::string_view message,
 // Records made while it is open carry its name and fields. A span whose level the filter
 // rejects for `target` is not entered.
 class Span {
-public:
+  public:
     Span(Level level, std::string_view target, std::string name, std::vector<Field> fields = {});
     ~Span();
     Span(const Span&) = delete;
     Span& operator=(const Span&) = delete;
 
-private:
+  private:
     bool entered_ = false;
 };
 
