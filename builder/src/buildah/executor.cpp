@@ -2,11 +2,14 @@
 
 #include "kelvo/builder/buildah/executor.hpp"
 
+#include <cstdlib>
 #include <kelvo/platform/log.hpp>
 #include <kelvo/platform/subprocess.hpp>
 #include <kelvo/platform/system_error.hpp>
 #include <kelvo/platform/unicode_text.hpp>
 #include <kelvo/platform/utf8.hpp>
+#include <map>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -27,11 +30,25 @@ IoError to_io_error(const platform::SystemError& error) {
     return IoError::with_message(error.message, static_cast<std::errc>(error.code));
 }
 
+// buildah's processes live for a moment, yet Go's default collector runs several times in each:
+// about a seventh of their time. A tenfold heap allowance, capped where Go knows a cap, leaves
+// the collection to the end. The user's own settings for Go are left as they are.
+void defer_garbage_collection(std::map<std::string, std::string>& env) {
+    for (const char* name : {"GOGC", "GOMEMLIMIT"}) {
+        if (std::getenv(name) != nullptr || env.contains(name)) {
+            return;
+        }
+    }
+    env.emplace("GOGC", "1000");
+    env.emplace("GOMEMLIMIT", "512MiB");
+}
+
 platform::Command child_command(const BuildahExecutor& executor, const BuildahCommand& command) {
     platform::Command child{.program = executor.buildah_path.string(),
                             .args = {},
                             .env = command.env,
                             .stdin_mode = platform::StdinMode::Null};
+    defer_garbage_collection(child.env);
     const auto add_option = [&](std::string_view flag, const std::optional<std::string>& value) {
         if (value) {
             child.args.emplace_back(flag);

@@ -51,8 +51,7 @@ Result<std::string> BuildRun::build_image(const BuildPlan& plan) {
 Result<void> BuildRun::run_stages(const BuildPlan& plan) {
     enum class Progress { Waiting, Running, Done };
     const std::size_t count = plan.stages.size();
-    const std::size_t jobs =
-        options_.jobs > 0 ? options_.jobs : std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t jobs = this->jobs();
     std::vector<Progress> progress(count, Progress::Waiting);
     std::optional<BuildError> failure;
     std::size_t running = 0;
@@ -64,6 +63,17 @@ Result<void> BuildRun::run_stages(const BuildPlan& plan) {
         return std::ranges::all_of(plan.dependencies.at(position), [&](std::size_t earlier) {
             return progress[earlier] == Progress::Done;
         });
+    };
+    // Whether every stage that may read `earlier` has run.
+    const auto read_by_all_run = [&](std::size_t earlier) {
+        for (std::size_t later = earlier + 1; later < count; ++later) {
+            if (progress[later] != Progress::Done &&
+                std::ranges::find(plan.dependencies.at(later), earlier) !=
+                    plan.dependencies.at(later).end()) {
+                return false;
+            }
+        }
+        return true;
     };
     std::unique_lock lock(mutex);
     while (true) {
@@ -80,6 +90,11 @@ Result<void> BuildRun::run_stages(const BuildPlan& plan) {
                 --running;
                 if (done) {
                     progress[position] = Progress::Done;
+                    for (const std::size_t earlier : plan.dependencies.at(position)) {
+                        if (read_by_all_run(earlier)) {
+                            release_kept_container(earlier);
+                        }
+                    }
                 } else {
                     // The stages stopped because of this failure report Cancelled: the first
                     // real reason wins.
@@ -107,6 +122,10 @@ Result<void> BuildRun::run_stages(const BuildPlan& plan) {
     return {};
 }
 
+std::size_t BuildRun::jobs() const {
+    return options_.jobs > 0 ? options_.jobs : std::max(1U, std::thread::hardware_concurrency());
+}
+
 void BuildRun::open_cache(const BuildPlan& plan) {
     auto index = CacheIndex::load(executor_);
     if (!index) {
@@ -127,10 +146,9 @@ BuiltStages BuildRun::built_now() const {
     return built_;
 }
 
-Result<std::string> BuildRun::commit(const std::string& container, const std::string& image,
-                                     bool squash) {
+Result<std::string> BuildRun::commit(const std::string& container, const std::string& image) {
     return committed_id(executor_.execute_checked(
-        buildah::BuildahCommand::commit(container, image, options_.format, squash)));
+        buildah::BuildahCommand::commit(container, image, options_.format, false)));
 }
 
 Result<std::string> BuildRun::commit_unnamed(const std::string& container) {
@@ -152,7 +170,28 @@ void BuildRun::remove_container(std::string container) {
     std::erase(containers_, container);
 }
 
+void BuildRun::release_kept_container(std::size_t position) {
+    // One job keeps to one buildah at a time: the containers go at the end, all in one call.
+    if (jobs() < 2) {
+        return;
+    }
+    const std::scoped_lock lock(mutex_);
+    const auto kept = kept_containers_.find(position);
+    if (kept == kept_containers_.end()) {
+        return;
+    }
+    removals_.emplace_back([this, container = kept->second] { remove_container(container); });
+    kept_containers_.erase(kept);
+}
+
 void BuildRun::remove_temporaries() {
+    prefetch_.stop();
+    std::vector<std::jthread> removals;
+    {
+        const std::scoped_lock lock(mutex_);
+        removals.swap(removals_);
+    }
+    removals.clear();
     // All in one call, newest first (buildah goes on past one it cannot remove); the images go
     // after the containers, which may still use them.
     std::vector<std::string> containers;
@@ -197,8 +236,16 @@ Result<std::string> BuildRun::commit_final() {
             return std::unexpected(std::move(named.error()));
         }
     }
-    auto image_id = commit(final_container_, name, options_.squash);
+    auto command =
+        buildah::BuildahCommand::commit(final_container_, name, options_.format, options_.squash);
+    // The container goes with the commit: one process less.
+    command.args.insert(command.args.begin() + 1, "--rm");
+    auto image_id = committed_id(executor_.execute_checked(command));
     if (image_id) {
+        {
+            const std::scoped_lock lock(mutex_);
+            std::erase(containers_, final_container_);
+        }
         final_image_ = *image_id;
         final_name_ = name;
         log::info(kBuilderLogTarget, "Committed final image: {} ({})", name, *image_id);

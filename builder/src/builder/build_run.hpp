@@ -11,11 +11,13 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_scratch.hpp"
 #include "built_stages.hpp"
 #include "cache_images.hpp"
+#include "container_prefetch.hpp"
 #include "ignore_rules.hpp"
 #include "kelvo/builder/buildah/executor.hpp"
 #include "kelvo/builder/buildah/translate.hpp"
@@ -33,6 +35,8 @@ struct BuildPlan {
     // What each of `stages` leaves for the later ones, and the earlier ones it waits for.
     std::vector<StageOutputs> outputs;
     std::vector<std::vector<std::size_t>> dependencies;
+    // Whether each stage's FROM may name an earlier one.
+    std::vector<bool> based_on_stage;
     GlobalArgs globals;
     // KImagefile top-level arguments reach every stage without being declared there.
     bool globals_in_every_stage = false;
@@ -120,6 +124,14 @@ class BuildRun {
 
     Result<std::string> stage_base(const BuildPlan& plan, const Stage& stage) const;
     Result<std::string> create_container(const std::string& image);
+    // The stage's container from its base: the one made ahead, or a new one.
+    Result<std::string> stage_container(std::size_t position, const std::string& base);
+    // While this stage runs, containers for the later ones from the same base, which is in
+    // storage now, are made ahead.
+    void prefetch_later_stages(const BuildPlan& plan, std::size_t position,
+                               const std::string& base);
+    // How many stages run at once.
+    std::size_t jobs() const;
     StageState initial_state(const BuildPlan& plan, const nlohmann::json& settings,
                              const std::string& container) const;
     StageState start_stage(const BuildPlan& plan, const std::string& container,
@@ -135,7 +147,17 @@ class BuildRun {
     Result<void> run_commands(const Instruction& planned, StageState& state);
     // Gives buildah the configuration held back and makes the working directories.
     Result<void> apply_pending(StageState& state);
+    // Makes the working directories held back; the settings stay held.
+    Result<void> make_directories(StageState& state);
+    Result<void> execute_all(const std::vector<buildah::BuildahCommand>& commands);
     Result<void> finish_stage(StageState& state);
+    // The key the stage's end goes into the cache under; none when a step could not be keyed.
+    std::optional<std::string> end_key(const Stage& stage, bool last,
+                                       const StageState& state) const;
+    // Whether the stage's container is committed at its end: as the final image, an image a
+    // later stage names, or the cache's copy of a stage a COPY --from reads.
+    static bool committed_at_end(const BuildPlan& plan, std::size_t position, bool last,
+                                 const std::optional<std::string>& key, const StageState& state);
     Result<void> end_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
                            bool last, StageState& state);
 
@@ -177,11 +199,15 @@ class BuildRun {
     void open_cache(const BuildPlan& plan);
     Result<void> apply_tags(const std::string& image_id);
 
-    Result<std::string> commit(const std::string& container, const std::string& image, bool squash);
+    // An intermediate image: never squashed.
+    Result<std::string> commit(const std::string& container, const std::string& image);
     Result<std::string> commit_unnamed(const std::string& container);
     // The image id a commit printed.
     static Result<std::string> committed_id(Result<buildah::CommandOutput> committed);
     void remove_container(std::string container);
+    // Removes, while the build goes on, the container a stage kept for the COPY --from of
+    // later stages, once they have all run.
+    void release_kept_container(std::size_t position);
 
     // Clean-up runs to its end also when the build was asked to stop.
     static buildah::BuildahExecutor unstoppable(buildah::BuildahExecutor executor) {
@@ -238,6 +264,12 @@ class BuildRun {
     // The final image once committed, and the name it was committed under.
     std::optional<std::string> final_image_;
     std::string final_name_;
+    ContainerPrefetch prefetch_{
+        [this](const std::string& image) { return create_container(image); }};
+    // The containers stages keep for a later COPY --from, by the stage's position.
+    std::map<std::size_t, std::string> kept_containers_;
+    // Removals under way; last, so that they end before anything they use goes.
+    std::vector<std::jthread> removals_;
 };
 
 }  // namespace kelvo::builder

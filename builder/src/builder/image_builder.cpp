@@ -467,6 +467,7 @@ Result<BuildResult> ImageBuilder::build_image() {
                          .stages = *stages,
                          .outputs = stage_outputs(*stages),
                          .dependencies = stage_dependencies(*stages),
+                         .based_on_stage = based_on_stages(*stages),
                          .globals = std::move(*globals),
                          .globals_in_every_stage = dockerfile->global_args_in_every_stage,
                          .ignore_file = find_ignore_file()};

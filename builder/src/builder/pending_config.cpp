@@ -33,6 +33,15 @@ bool PendingConfig::add(const buildah::BuildahCommand& config) {
     if (sets_healthcheck(options) && sets_healthcheck(options_)) {
         return false;
     }
+    // buildah writes every variable of a call into its ENV history entry: one the build file
+    // does not set (the default PATH) stays out of the entry of one it does.
+    const auto sets_env = [](const auto& list) {
+        return std::ranges::any_of(list,
+                                   [](const auto& option) { return option.first == "--env"; });
+    };
+    if (history != history_ && sets_env(options) && sets_env(options_)) {
+        return false;
+    }
     for (auto global = args.begin(); global != subcommand; ++global) {
         if (std::ranges::find(globals_, *global) == globals_.end()) {
             globals_.push_back(*global);
@@ -41,6 +50,27 @@ bool PendingConfig::add(const buildah::BuildahCommand& config) {
     options_.insert(options_.end(), options.begin(), options.end());
     history_ = history_ || history;
     return true;
+}
+
+std::vector<std::string> PendingConfig::run_options() const {
+    std::vector<std::string> run;
+    for (const auto& [flag, value] : options_) {
+        if (flag == "--env") {
+            // buildah config expands '$' in values, which come with each '$' doubled; buildah
+            // run takes them as they are.
+            std::string plain;
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                plain += value[i];
+                if (value[i] == '$' && i + 1 < value.size() && value[i + 1] == '$') {
+                    ++i;
+                }
+            }
+            run.insert(run.end(), {flag, std::move(plain)});
+        } else if (flag == "--workingdir" || flag == "--user") {
+            run.insert(run.end(), {flag, value});
+        }
+    }
+    return run;
 }
 
 void PendingConfig::add_workdir(const std::string& directory) {
@@ -57,7 +87,24 @@ void PendingConfig::made_by_copy(const std::string& directory) {
     });
 }
 
+void PendingConfig::drop_settings() {
+    options_.clear();
+    globals_.clear();
+    history_ = false;
+}
+
 std::vector<buildah::BuildahCommand> PendingConfig::take(
+    const std::string& container, const std::filesystem::path& empty_directory) {
+    std::vector<buildah::BuildahCommand> commands = take_directories(container, empty_directory);
+    if (!options_.empty()) {
+        commands.push_back(buildah::BuildahCommand::config(container, options_, history_));
+        commands.back().args.insert(commands.back().args.begin(), globals_.begin(), globals_.end());
+    }
+    drop_settings();
+    return commands;
+}
+
+std::vector<buildah::BuildahCommand> PendingConfig::take_directories(
     const std::string& container, const std::filesystem::path& empty_directory) {
     std::vector<buildah::BuildahCommand> commands;
     for (const std::string& directory : workdirs_) {
@@ -74,13 +121,6 @@ std::vector<buildah::BuildahCommand> PendingConfig::take(
         commands.push_back(
             buildah::BuildahCommand::copy_directory(container, empty_directory, {}, directory));
     }
-    if (!options_.empty()) {
-        commands.push_back(buildah::BuildahCommand::config(container, options_, history_));
-        commands.back().args.insert(commands.back().args.begin(), globals_.begin(), globals_.end());
-    }
-    options_.clear();
-    globals_.clear();
-    history_ = false;
     workdirs_.clear();
     return commands;
 }

@@ -21,12 +21,21 @@ class PendingConfig {
     // A copy is about to make `directory` and the directories above it, the way WORKDIR makes
     // them (owned by root): the working directories among them need no copy of their own.
     void made_by_copy(const std::string& directory);
-    [[nodiscard]] bool empty() const { return options_.empty() && workdirs_.empty(); }
+    // What `buildah run` needs of the settings held, as its own options: the environment, the
+    // working directory and the user; no other setting reaches the command it runs.
+    [[nodiscard]] std::vector<std::string> run_options() const;
+
+    // Forgets the settings held, keeping the directories to make.
+    void drop_settings();
 
     // The commands that apply what is held, the directories first; empties it. buildah applies
     // a setting given twice in one call as the last one, as two calls would.
     std::vector<buildah::BuildahCommand> take(const std::string& container,
                                               const std::filesystem::path& empty_directory);
+    // The commands that make the directories held, which are then no longer held; the
+    // settings stay.
+    std::vector<buildah::BuildahCommand> take_directories(
+        const std::string& container, const std::filesystem::path& empty_directory);
 
   private:
     std::vector<std::pair<std::string, std::string>> options_;

@@ -81,6 +81,21 @@ class Planner {
         }
     }
 
+    // A relative destination is the working directory's, as buildah would resolve it; once
+    // absolute, a copy does not wait for the working directory to be configured. What names
+    // a directory still does.
+    void destination(std::string& path) {
+        word(path);
+        if (error_ || inputs_.substitute_only || path.empty() || path.starts_with('/')) {
+            return;
+        }
+        const bool directory = path.ends_with('/') || path == "." || path.ends_with("/.");
+        path = join_workdir(inputs_.workdir, path);
+        if (directory && !path.ends_with('/')) {
+            path += '/';
+        }
+    }
+
     // What COPY --from reads of a stage of this build, when `reference` names one run already.
     std::optional<std::string> stage_source(const std::string& reference) const {
         if (inputs_.substitute_only) {
@@ -104,7 +119,7 @@ class Planner {
         word(c.chown);
         word(c.chmod);
         sources(c.sources);
-        word(c.destination);
+        destination(c.destination);
         heredocs(c.heredocs);
         if (!c.from) {
             return;
@@ -125,7 +140,7 @@ class Planner {
         word(a.chown);
         word(a.chmod);
         sources(a.sources);
-        word(a.destination);
+        destination(a.destination);
         heredocs(a.heredocs);
     }
 

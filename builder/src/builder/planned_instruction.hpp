@@ -24,7 +24,8 @@ struct PlanInputs {
 };
 
 // Substitutes variables where a Dockerfile allows them (not in RUN, CMD and ENTRYPOINT, whose
-// shell does it), then: WORKDIR joined to the current directory; EXPOSE as one "port/protocol"
+// shell does it), then: WORKDIR and relative COPY and ADD destinations joined to the current
+// directory; EXPOSE as one "port/protocol"
 // per port; COPY --from and RUN --mount from= a built stage as its image, with relative
 // sources from that stage's root; a bind mount's source in the context as an absolute path.
 // Fails with `VariableExpansion`, `InvalidInstruction` (a bad port) or `PathEscape` (a bind

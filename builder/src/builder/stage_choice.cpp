@@ -125,6 +125,18 @@ std::vector<std::vector<std::size_t>> stage_dependencies(const std::vector<Stage
     return dependencies;
 }
 
+std::vector<bool> based_on_stages(const std::vector<Stage>& chosen) {
+    std::vector<bool> based(chosen.size(), false);
+    for (std::size_t position = 0; position < chosen.size(); ++position) {
+        for_each_reference(chosen[position], [&](const std::string& reference, Use use) {
+            if (use == Use::Base && !referenced(chosen, position, reference).empty()) {
+                based[position] = true;
+            }
+        });
+    }
+    return based;
+}
+
 std::vector<StageOutputs> stage_outputs(const std::vector<Stage>& chosen) {
     std::vector<StageOutputs> outputs(chosen.size());
     for (std::size_t position = 1; position < chosen.size(); ++position) {

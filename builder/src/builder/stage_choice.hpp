@@ -29,6 +29,10 @@ struct StageOutputs {
 // start once they have run.
 std::vector<std::vector<std::size_t>> stage_dependencies(const std::vector<Stage>& chosen);
 
+// For each of `chosen`, whether its FROM may name an earlier one: its base exists only once
+// that stage has run.
+std::vector<bool> based_on_stages(const std::vector<Stage>& chosen);
+
 // For each of `chosen` (as choose_stages gives them), what the later ones use of it; the last
 // one's own outputs are the final image's business and stay false.
 std::vector<StageOutputs> stage_outputs(const std::vector<Stage>& chosen);

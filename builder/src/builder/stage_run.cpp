@@ -48,14 +48,21 @@ std::vector<std::string> strings_at(const nlohmann::json& document,
     return values;
 }
 
+bool is_run(const buildah::BuildahCommand& command) {
+    return !command.args.empty() && command.args[0] == "run";
+}
+
+bool is_copy(const buildah::BuildahCommand& command) {
+    return !command.args.empty() && (command.args[0] == "copy" || command.args[0] == "add");
+}
+
 // The directory a `buildah copy` or `add` makes (with those above it) as WORKDIR would: owned
 // by root, so not with --chown. The destination's parent, or the destination itself when it
 // names a directory.
 std::optional<std::string> directory_made(const buildah::BuildahCommand& command,
                                           const std::string& workdir) {
     const std::vector<std::string>& args = command.args;
-    if (args.size() < 2 || (args[0] != "copy" && args[0] != "add") ||
-        std::ranges::find(args, "--chown") != args.end()) {
+    if (args.size() < 2 || !is_copy(command) || std::ranges::find(args, "--chown") != args.end()) {
         return std::nullopt;
     }
     const std::string& destination = args.back();
@@ -117,6 +124,7 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     send_event(
         options_.event_sender,
         StageStarted{.index = position, .name = stage.name, .base_image = written_base(stage)});
+    prefetch_.started(position);
     auto base = stage_base(plan, stage);
     if (!base) {
         return std::unexpected(at_line(std::move(base.error()), stage.line));
@@ -135,13 +143,13 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
     }
     bool from_cache = cache && cache->hit;
     auto container =
-        from_cache ? create_from_stored(stage, cache->hit_image) : create_container(*base);
+        from_cache ? create_from_stored(stage, cache->hit_image) : stage_container(position, *base);
     if (from_cache && !container && !container.error().is<BuildError::Cancelled>()) {
         // Removed since the build read the cache: the stage runs from its base.
         cache_warning("starting from a stored step", container.error());
         cache->hit.reset();
         from_cache = false;
-        container = create_container(*base);
+        container = stage_container(position, *base);
     }
     if (!container) {
         return std::unexpected(at_line(std::move(container.error()), stage.line));
@@ -153,6 +161,9 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
         cache ? Result<nlohmann::json>(cache->settings) : base_settings(*container, *base);
     if (!settings) {
         return std::unexpected(std::move(settings.error()));
+    }
+    if (!from_cache) {
+        prefetch_later_stages(plan, position, *base);
     }
     if (cache_ && !cache) {
         // The base was pulled just now: this build's results are stored for the next one.
@@ -179,6 +190,12 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
             return std::unexpected(at_line(std::move(done.error()), stage.line_of(index)));
         }
     }
+    if (!committed_at_end(plan, position, last, end_key(stage, last, state), state)) {
+        // Only a later COPY --from reads this container: of what is held back, it needs only
+        // the directories.
+        state.pending.drop_settings();
+        state.volumes.clear();
+    }
     if (auto finished = finish_stage(state); !finished) {
         return finished;
     }
@@ -195,11 +212,7 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
 Result<void> BuildRun::end_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
                                  bool last, StageState& state) {
     const std::string container_name = state.translation.container;
-    const std::size_t count = stage.instructions.size();
-    const std::optional<std::string> key =
-        state.keys.size() == count && count > 0
-            ? std::optional(stage_end_key(state.keys.back(), last && options_.squash))
-            : std::nullopt;
+    const std::optional<std::string> key = end_key(stage, last, state);
     // The last stage becomes the final image; an earlier one leaves an image for a later FROM
     // or mount, and its container for a later COPY --from, which reads it without a commit.
     if (last) {
@@ -210,7 +223,7 @@ Result<void> BuildRun::end_stage(const BuildPlan& plan, const Stage& stage, std:
     const StageOutputs outputs = plan.outputs.at(position);
     if (outputs.image) {
         const std::string image = intermediate_image_name(stage.identifier(), build_id_);
-        auto committed = commit(container_name, image, false);
+        auto committed = commit(container_name, image);
         if (!committed) {
             return std::unexpected(std::move(committed.error()));
         }
@@ -232,6 +245,7 @@ Result<void> BuildRun::end_stage(const BuildPlan& plan, const Stage& stage, std:
     if (outputs.container) {
         const std::scoped_lock lock(mutex_);
         built_.record_container(stage, container_name);
+        kept_containers_.insert_or_assign(position, container_name);
         if (key) {
             source_keys_.insert_or_assign(container_name, *key);
         }
@@ -239,6 +253,21 @@ Result<void> BuildRun::end_stage(const BuildPlan& plan, const Stage& stage, std:
         remove_container(container_name);
     }
     return {};
+}
+
+std::optional<std::string> BuildRun::end_key(const Stage& stage, bool last,
+                                             const StageState& state) const {
+    const std::size_t count = stage.instructions.size();
+    if (state.keys.size() != count || count == 0) {
+        return std::nullopt;
+    }
+    return stage_end_key(state.keys.back(), last && options_.squash);
+}
+
+bool BuildRun::committed_at_end(const BuildPlan& plan, std::size_t position, bool last,
+                                const std::optional<std::string>& key, const StageState& state) {
+    const StageOutputs& outputs = plan.outputs.at(position);
+    return last || outputs.image || (outputs.container && key && state.changed);
 }
 
 Result<std::string> BuildRun::stage_base(const BuildPlan& plan, const Stage& stage) const {
@@ -258,6 +287,29 @@ Result<std::string> BuildRun::create_container(const std::string& image) {
     const std::scoped_lock lock(mutex_);
     containers_.push_back(container);
     return container;
+}
+
+Result<std::string> BuildRun::stage_container(std::size_t position, const std::string& base) {
+    if (auto made = prefetch_.take(position)) {
+        return std::move(*made);
+    }
+    return create_container(base);
+}
+
+void BuildRun::prefetch_later_stages(const BuildPlan& plan, std::size_t position,
+                                     const std::string& base) {
+    // One job keeps to one buildah at a time.
+    if (jobs() < 2) {
+        return;
+    }
+    for (std::size_t later = position + 1; later < plan.stages.size(); ++later) {
+        if (plan.based_on_stage.at(later)) {
+            continue;
+        }
+        if (auto other = stage_base(plan, plan.stages[later]); other && *other == base) {
+            prefetch_.request(later, base);
+        }
+    }
 }
 
 Result<nlohmann::json> BuildRun::base_settings(const std::string& container,
@@ -449,10 +501,20 @@ Result<void> BuildRun::run_commands(const Instruction& planned, StageState& stat
         if (const auto made = directory_made(command, state.workdir)) {
             state.pending.made_by_copy(*made);
         }
-        if (auto applied = apply_pending(state); !applied) {
+        // A copy (whose destination is absolute) reads no setting, and a run only those it can
+        // be given as options: the settings wait for the next ones, or for what commits the
+        // container, and reach buildah in one call. Only the directories are made now.
+        buildah::BuildahCommand ready = command;
+        const bool reads_no_settings = is_copy(command) || is_run(command);
+        if (auto applied = reads_no_settings ? make_directories(state) : apply_pending(state);
+            !applied) {
             return applied;
         }
-        auto output = executor_.execute_streaming(command, options_.event_sender);
+        if (is_run(command)) {
+            const std::vector<std::string> options = state.pending.run_options();
+            ready.args.insert(ready.args.begin() + 1, options.begin(), options.end());
+        }
+        auto output = executor_.execute_streaming(ready, options_.event_sender);
         if (!output) {
             return std::unexpected(std::move(output.error()));
         }
@@ -497,11 +559,17 @@ Result<void> BuildRun::finish_stage(StageState& state) {
 }
 
 Result<void> BuildRun::apply_pending(StageState& state) {
-    if (state.pending.empty()) {
-        return {};
-    }
-    for (const buildah::BuildahCommand& command : state.pending.take(
-             state.translation.container, buildah::empty_directory(scratch_.path()))) {
+    return execute_all(
+        state.pending.take(state.translation.container, buildah::empty_directory(scratch_.path())));
+}
+
+Result<void> BuildRun::make_directories(StageState& state) {
+    return execute_all(state.pending.take_directories(state.translation.container,
+                                                      buildah::empty_directory(scratch_.path())));
+}
+
+Result<void> BuildRun::execute_all(const std::vector<buildah::BuildahCommand>& commands) {
+    for (const buildah::BuildahCommand& command : commands) {
         if (auto applied = executor_.execute_checked(command); !applied) {
             return std::unexpected(std::move(applied.error()));
         }

@@ -85,6 +85,20 @@ TEST(Execute, AddsTheCommandEnvironmentToOurs) {
     EXPECT_EQ(output->stdout_text, "kept new added");
 }
 
+TEST(Execute, DefersGoGarbageCollectionUnlessTheUserSetsIt) {
+    const BuildahCommand command =
+        script("printf '%s %s' \"${GOGC-unset}\" \"${GOMEMLIMIT-unset}\"");
+    ::unsetenv("GOGC");
+    ::unsetenv("GOMEMLIMIT");
+    EXPECT_EQ(kShell.execute(command)->stdout_text, "1000 512MiB");
+    ::setenv("GOMEMLIMIT", "1GiB", 1);
+    EXPECT_EQ(kShell.execute(command)->stdout_text, "unset 1GiB");
+    ::unsetenv("GOMEMLIMIT");
+    BuildahCommand own = command;
+    own.env = {{"GOGC", "50"}};
+    EXPECT_EQ(kShell.execute(own)->stdout_text, "50 unset");
+}
+
 // A streamed child that shared the terminal's input would steal keystrokes from the interface.
 TEST(Execute, EveryChildReadsFromDevNull) {
     const BuildahCommand command = script("readlink /proc/self/fd/0");

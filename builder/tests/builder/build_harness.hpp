@@ -107,7 +107,9 @@ class BuildHarness {
             return {.result = std::unexpected(created.error()), .events = {}, .calls = calls()};
         }
         auto [sender, receiver] = platform::make_channel<BuildEvent>();
-        auto result = configure(std::move(*created).event_sender(std::move(sender))).build();
+        // One job: the calls come in one order. A case may ask for more.
+        auto result =
+            configure(std::move(*created).jobs(1).event_sender(std::move(sender))).build();
         finished_ = seconds_now();
         std::vector<std::string> events;
         while (auto event = receiver.try_recv()) {

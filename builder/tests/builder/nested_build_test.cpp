@@ -27,16 +27,14 @@ TEST(NestedBuild, AStageDirectiveBuildsItsDirectoryFirstAndReportsNoEvents) {
                   {"from", "mirror.example/alpine:latest"},
                   {"inspect", "--type", "container", "fake-container-1"},
                   {"run", "--add-history", "fake-container-1", "--", "/bin/sh", "-c", "make"},
-                  {"commit", "fake-container-1", "kelvo-build-dep-deps:{s}-{id}"},
-                  {"rm", "fake-container-1"},
+                  {"commit", "--rm", "fake-container-1", "kelvo-build-dep-deps:{s}-{id}"},
                   {"from", "localhost/kelvo-build-dep-deps:{s}-{id}"},
                   {"inspect", "--type", "container", "fake-container-2"},
                   {"commit", "fake-container-2", "kelvo-build-stage-deps:{id}"},
                   {"rm", "fake-container-2"},
                   {"from", "kelvo-build-stage-deps:{id}"},
                   {"inspect", "--type", "container", "fake-container-3"},
-                  {"commit", "fake-container-3", "kelvo-build:{s}"},
-                  {"rm", "fake-container-3"},
+                  {"commit", "--rm", "fake-container-3", "kelvo-build:{s}"},
                   {"rmi", "kelvo-build-stage-deps:{id}"}}));
     // Only the outer build's own stages.
     ASSERT_EQ(record.events.size(), 6u);

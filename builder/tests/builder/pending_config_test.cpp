@@ -18,7 +18,6 @@ std::vector<Args> taken(PendingConfig& pending) {
 
 TEST(PendingConfig, ConsecutiveSettingsBecomeOneCallWithHistoryAndBuildahOptionsKept) {
     PendingConfig pending;
-    EXPECT_TRUE(pending.empty());
     ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--label", "a=1")));
     BuildahCommand env = BuildahCommand::config("c", {{"--env", "A=$$x"}}, true);
     env.args.insert(env.args.begin(), "--log-level=fatal");
@@ -27,7 +26,6 @@ TEST(PendingConfig, ConsecutiveSettingsBecomeOneCallWithHistoryAndBuildahOptions
     EXPECT_EQ(taken(pending),
               (std::vector<Args>{{"--log-level=fatal", "config", "--add-history", "--label", "a=1",
                                   "--env", "A=$$x", "--cmd", "[\"x\"]", "c"}}));
-    EXPECT_TRUE(pending.empty());
     EXPECT_EQ(taken(pending), std::vector<Args>{});
 }
 
@@ -36,6 +34,39 @@ TEST(PendingConfig, ASecondHealthCheckWaitsForTheFirstToBeApplied) {
     ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--healthcheck", "NONE")));
     EXPECT_FALSE(pending.add(BuildahCommand::config("c", "--healthcheck", "CMD true")));
     EXPECT_TRUE(pending.add(BuildahCommand::config("c", "--user", "nobody")));
+}
+
+// buildah would write the default PATH into the history entry of the file's own ENV.
+TEST(PendingConfig, AVariableWithoutHistoryNeverSharesACallWithOneThatHasIt) {
+    PendingConfig pending;
+    ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--env", "PATH=/bin")));
+    ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--cmd", "x")));
+    EXPECT_FALSE(pending.add(BuildahCommand::config("c", {{"--env", "A=1"}}, true)));
+    EXPECT_TRUE(pending.add(BuildahCommand::config("c", {{"--label", "a=1"}}, true)));
+}
+
+// A run sees what is held without it being configured: buildah run takes the settings it
+// reads as options of its own, and its --env values as they are.
+TEST(PendingConfig, ARunIsGivenTheEnvironmentWorkingDirectoryAndUserHeld) {
+    PendingConfig pending;
+    pending.add_workdir("/app");
+    ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--workingdir", "/app")));
+    ASSERT_TRUE(pending.add(BuildahCommand::config("c", {{"--env", "A=$$x$$$$y"}}, true)));
+    ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--label", "a=1")));
+    ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--user", "nobody")));
+    ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--workingdir", "/srv")));
+    EXPECT_EQ(pending.run_options(), (Args{"--workingdir", "/app", "--env", "A=$x$$y", "--user",
+                                           "nobody", "--workingdir", "/srv"}));
+    std::vector<Args> directories;
+    for (BuildahCommand& command : pending.take_directories("c", "/scratch/empty")) {
+        directories.push_back(std::move(command.args));
+    }
+    EXPECT_EQ(directories, (std::vector<Args>{{"copy", "--quiet", "--contextdir", "/scratch/empty",
+                                               "c", "/scratch/empty", "/app"}}));
+    // The settings are still held, the directories are not.
+    const std::vector<Args> rest = taken(pending);
+    ASSERT_EQ(rest.size(), 1U);
+    EXPECT_EQ(rest[0][0], "config");
 }
 
 TEST(PendingConfig, WorkingDirectoriesComeFirstEachOnceAndParentsWithTheirChildren) {

@@ -72,8 +72,9 @@ const std::vector<Argv> kFirstStageCalls = {
     {"inspect", "--type", "container", "fake-container-1"},
     {"copy", "--quiet", "--contextdir", "{scratch}/empty", "fake-container-1", "{scratch}/empty",
      "/app"},
-    {"config", "--workingdir", "/app", "fake-container-1"},
-    {"run", "--add-history", "fake-container-1", "--", "/bin/sh", "-c", "make"},
+    // The run is given the working directory; the setting itself waits for a commit.
+    {"run", "--workingdir", "/app", "--add-history", "fake-container-1", "--", "/bin/sh", "-c",
+     "make"},
 };
 
 const Answer kMakeOutput{"run * -- /bin/sh -c make", 0, "compiled\n"};
@@ -91,8 +92,9 @@ PipelineCase target_case(std::string name, std::string target) {
         .files = {{"Dockerfile", kTwoStages}},
         .configure = [target](ImageBuilder b) { return std::move(b).target(target); },
         .answers = {kMakeOutput},
-        .calls = concat(kFirstStageCalls, {{"commit", "fake-container-1", "kelvo-build:{s}"},
-                                           {"rm", "fake-container-1"}}),
+        .calls =
+            concat(kFirstStageCalls, {{"config", "--workingdir", "/app", "fake-container-1"},
+                                      {"commit", "--rm", "fake-container-1", "kelvo-build:{s}"}}),
         .events = concat({"BuildPlanned builder=2"},
                          concat(kFirstStageEvents, {"BuildComplete cafe01 kelvo-build:{s}"})),
         .outcome = "image cafe01, tags",
@@ -115,9 +117,10 @@ std::vector<PipelineCase> pipeline_cases() {
                              // Read from the first stage's container: no commit for it.
                              {"copy", "--quiet", "--add-history", "--from", "fake-container-1",
                               "fake-container-2", "/dist", "/dist"},
-                             {"commit", "fake-container-2", "a:1"},
+                             // The final container goes with its commit.
+                             {"commit", "--rm", "fake-container-2", "a:1"},
                              {"tag", "cafe01", "b:2"},
-                             {"rm", "fake-container-2", "fake-container-1"}}),
+                             {"rm", "fake-container-1"}}),
             .events = concat(
                 concat({"BuildPlanned builder=2 -=1"}, kFirstStageEvents),
                 {"StageStarted 1 - scratch", "InstructionStarted 1 0 " + kCopyFromBuilder,
@@ -206,13 +209,14 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"rm", "fake-container-1"},
                       {"from", "kelvo-build-stage-base:{id}"},
                       {"inspect", "--type", "container", "fake-container-2"},
-                      {"commit", "--format", "docker", "--squash", "fake-container-2", "app:1"},
+                      {"commit", "--rm", "--format", "docker", "--squash", "fake-container-2",
+                       "app:1"},
                       {"rm", "fake-container-2"},
                       {"rmi", "kelvo-build-stage-base:{id}"}},
             .events = std::vector<std::string>{"BuildPlanned base=0 -=0",
                                                "StageStarted 0 base scratch", "StageComplete 0",
                                                "StageStarted 1 - base", "StageComplete 1"},
-            .outcome = "Buildah execution failed: buildah commit --format docker --squash "
+            .outcome = "Buildah execution failed: buildah commit --rm --format docker --squash "
                        "fake-container-2 app:1 (exit code 125): disk full\n",
         },
         {
@@ -223,9 +227,8 @@ std::vector<PipelineCase> pipeline_cases() {
             .calls = {{"--version"},
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-1"},
-                      {"commit", "fake-container-1", "a:1"},
-                      {"tag", "cafe01", "b:2"},
-                      {"rm", "fake-container-1"}},
+                      {"commit", "--rm", "fake-container-1", "a:1"},
+                      {"tag", "cafe01", "b:2"}},
             .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
                                                "StageComplete 0"},
             .outcome = "Buildah execution failed: buildah tag cafe01 b:2 (exit code 1): bad tag\n",
@@ -256,9 +259,8 @@ std::vector<PipelineCase> pipeline_cases() {
             .calls = {{"--version"},
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-1"},
-                      {"commit", "fake-container-1", "registry.example/app:1"},
+                      {"commit", "--rm", "fake-container-1", "registry.example/app:1"},
                       {"tag", "cafe01", "registry.example/app:2"},
-                      {"rm", "fake-container-1"},
                       {"push", "--authfile", "{authfile}", "registry.example/app:1"},
                       {"push", "--authfile", "{authfile}", "registry.example/app:2"}},
             .events =
@@ -280,9 +282,8 @@ std::vector<PipelineCase> pipeline_cases() {
             .calls = {{"--version"},
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-1"},
-                      {"commit", "fake-container-1", "r.example/a:1"},
+                      {"commit", "--rm", "fake-container-1", "r.example/a:1"},
                       {"tag", "cafe01", "r.example/a:2"},
-                      {"rm", "fake-container-1"},
                       {"push", "r.example/a:1"},
                       {"push", "r.example/a:2"}},
             .events =
@@ -300,8 +301,7 @@ std::vector<PipelineCase> pipeline_cases() {
             .calls = {{"--version"},
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-1"},
-                      {"commit", "fake-container-1", "kelvo-build:{s}"},
-                      {"rm", "fake-container-1"},
+                      {"commit", "--rm", "fake-container-1", "kelvo-build:{s}"},
                       {"images", "--noheading", "--format", "{{.Size}}", "cafe01"}},
             .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
                                                "StageComplete 0",
@@ -317,8 +317,7 @@ std::vector<PipelineCase> pipeline_cases() {
             .calls = {{"--version"},
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-1"},
-                      {"commit", "fake-container-1", "a:1"},
-                      {"rm", "fake-container-1"},
+                      {"commit", "--rm", "fake-container-1", "a:1"},
                       {"images", "--noheading", "--format", "{{.Size}}", "cafe01"}},
             .events = std::vector<std::string>{"BuildPlanned -=0", "StageStarted 0 - scratch",
                                                "StageComplete 0", "BuildComplete cafe01 a:1"},
@@ -339,22 +338,22 @@ std::vector<PipelineCase> pipeline_cases() {
             .calls = {{"--version"},
                       {"from", "scratch"},
                       {"inspect", "--type", "container", "fake-container-1"},
-                      // Consecutive settings in one call; /app is made with /app/src.
+                      // /app is made with /app/src. The settings would only matter to a
+                      // commit, and nothing commits this stage.
                       {"copy", "--quiet", "--contextdir", "{scratch}/empty", "fake-container-1",
                        "{scratch}/empty", "/app/src"},
-                      {"config", "--workingdir", "/app", "--workingdir", "/app/src",
-                       "fake-container-1"},
                       {"from", "scratch"},
                       // No second inspect: both stages start from scratch.
-                      // A stage's files are named from its root, whatever its WORKDIR.
+                      // A stage's files are named from its root, whatever its WORKDIR; the
+                      // destination from the working directory, keeping what names a directory.
                       {"copy", "--quiet", "--add-history", "--from", "fake-container-1",
-                       "fake-container-2", "/dist", "/abs/x", "out/"},
+                       "fake-container-2", "/dist", "/abs/x", "/out/"},
                       {"copy", "--quiet", "--add-history", "--from", "nginx:latest",
                        "fake-container-2", "/etc/nginx", "/etc/nginx"},
                       {"copy", "--quiet", "--add-history", "--contextdir", "{ctx}",
                        "fake-container-2", "{ctx}/site.conf", "/etc/"},
-                      {"commit", "fake-container-2", "kelvo-build:{s}"},
-                      {"rm", "fake-container-2", "fake-container-1"}},
+                      {"commit", "--rm", "fake-container-2", "kelvo-build:{s}"},
+                      {"rm", "fake-container-1"}},
             .events = std::nullopt,
             .outcome = "image cafe01, tags",
         },
@@ -377,8 +376,8 @@ std::vector<PipelineCase> pipeline_cases() {
                       {"inspect", "--type", "container", "fake-container-3"},
                       {"copy", "--quiet", "--add-history", "--from", "fake-container-2",
                        "fake-container-3", "/a", "/a"},
-                      {"commit", "fake-container-3", "kelvo-build:{s}"},
-                      {"rm", "fake-container-3", "fake-container-2"},
+                      {"commit", "--rm", "fake-container-3", "kelvo-build:{s}"},
+                      {"rm", "fake-container-2"},
                       {"rmi", "kelvo-build-stage-base:{id}"}},
             .events =
                 std::vector<std::string>{
@@ -442,7 +441,7 @@ TEST(PipelineEvents, ADroppedReceiverDoesNotStopTheBuild) {
     auto result = std::move(*created).event_sender(std::move(sender)).tag("a:1").build();
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->tags, std::vector<std::string>{"a:1"});
-    EXPECT_EQ(harness.calls().size(), 11u);
+    EXPECT_EQ(harness.calls().size(), 10u);
 }
 
 }  // namespace

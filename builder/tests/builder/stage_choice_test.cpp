@@ -17,16 +17,18 @@ struct ChoiceCase {
     std::string what;
     std::string dockerfile;
     std::optional<std::string> target;
-    // Per chosen stage: its identifier, then "i" for an image, "c" for a kept container.
+    // Per chosen stage: its identifier, then "i" for an image, "c" for a kept container, "f"
+    // when its FROM names an earlier stage.
     std::vector<std::string> chosen;
 };
 
 std::vector<std::string> describe(const std::vector<Stage>& chosen) {
     const std::vector<StageOutputs> outputs = stage_outputs(chosen);
+    const std::vector<bool> based = based_on_stages(chosen);
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         rows.push_back(chosen[i].identifier() + (outputs[i].image ? " i" : "") +
-                       (outputs[i].container ? " c" : ""));
+                       (outputs[i].container ? " c" : "") + (based[i] ? " f" : ""));
     }
     return rows;
 }
@@ -40,11 +42,11 @@ TEST(StageChoice, OnlyWhatTheTargetNeedsAndWhatEachLeaves) {
         {"FROM an earlier stage needs its image",
          "FROM a AS base\nFROM base\n",
          std::nullopt,
-         {"base i", "1"}},
+         {"base i", "1 f"}},
         {"a bare name of an earlier stage is that stage",
          "FROM a AS base\nFROM base AS next\nFROM next\n",
          std::nullopt,
-         {"base i", "next i", "2"}},
+         {"base i", "next i f", "2 f"}},
         {"copied by index and mounted by name",
          "FROM a AS tools\nFROM a\nFROM b\nCOPY --from=1 /x /x\n"
          "RUN --mount=type=bind,from=tools,target=/t true\n",
@@ -63,6 +65,10 @@ TEST(StageChoice, OnlyWhatTheTargetNeedsAndWhatEachLeaves) {
          "FROM a AS one\nFROM a AS two\nCOPY --from=one /x /x\nFROM two\n",
          "two",
          {"one c", "two"}},
+        {"a variable in FROM may name any earlier stage",
+         "ARG B=one\nFROM a AS one\nFROM ${B}\n",
+         std::nullopt,
+         {"one i", "1 f"}},
         {"a target by index", "FROM a AS one\nFROM a AS two\nFROM a\n", "0", {"one"}},
         {"an image that is not a stage needs nothing",
          "FROM a AS one\nFROM b\nCOPY --from=nginx:latest /x /x\nFROM one:1\n",
