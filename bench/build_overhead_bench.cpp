@@ -31,6 +31,8 @@ using kelvo::bench::ContextFiles;
 
 constexpr int kRuns = 5;
 constexpr double kRatioTarget = 1.10;
+// Stages chained by COPY --from: kelvo must be as fast as bud.
+constexpr double kChainedRatioTarget = 1.00;
 // Where stages run at once, kelvo must beat bud, which runs them one after the other.
 constexpr double kParallelRatioTarget = 0.75;
 constexpr double kOwnCpuTarget = 0.02;
@@ -67,7 +69,10 @@ BuildCase three_stages(const BenchWorkspace& workspace) {
         "CMD [\"cat\", \"/app/built.txt\"]\n",
         fmt::arg("base", workspace.base_image()), fmt::arg("deps", deps),
         fmt::arg("compile", compile));
-    return {.key = "b", .title = "3 stages, COPY --from", .files = {{"Dockerfile", dockerfile}}};
+    return {.key = "b",
+            .title = "3 stages, COPY --from",
+            .files = {{"Dockerfile", dockerfile}},
+            .ratio_target = kChainedRatioTarget};
 }
 
 BuildCase configuration_only(const BenchWorkspace& workspace) {
@@ -278,8 +283,9 @@ int main() {
         std::fflush(stdout);
         measured.emplace_back(&build_case, *figures);
     }
-    fmt::print("{:<44} {:>8} {:>8} {:>10.2f} {:>14.0f}% {:>12.2f}   (d: {:.2f})\n\n", "target", "",
-               "", kRatioTarget, 100 * kOwnCpuTarget, kRatioTarget, kParallelRatioTarget);
+    fmt::print("{:<44} {:>8} {:>8} {:>10.2f} {:>14.0f}% {:>12.2f}   (b: {:.2f}, d: {:.2f})\n\n",
+               "target", "", "", kRatioTarget, 100 * kOwnCpuTarget, kRatioTarget,
+               kChainedRatioTarget, kParallelRatioTarget);
 
     for (const auto& [build_case, figures] : measured) {
         const std::string what =

@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <kelvo/builder/image_builder.hpp>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -105,18 +106,29 @@ int run_build(const BuildRequest& request) {
 
     catch_stop_signals();
     std::optional<builder::Result<builder::BuildResult>> result;
-    std::atomic<bool> finished = false;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
     std::jthread worker([&] {
-        result = std::move(image_builder).build();
+        auto built = std::move(image_builder).build();
+        const std::scoped_lock lock(mutex);
+        result = std::move(built);
         finished = true;
+        ended.notify_one();
     });
     // Auto stays line-oriented: it prints as plain does, in colour on a terminal.
     const ProgressMode mode = request.progress;
     PlainProgress plain(use_colour(mode == ProgressMode::Auto, isatty(STDOUT_FILENO) == 1,
                                    std::getenv("NO_COLOR")));
     while (true) {
-        // Read before draining, so every event sent before the build returned is printed.
-        const bool done = finished;
+        // The end of the build wakes the wait at once; events and signals are looked at every
+        // interval. Read before draining, so every event sent before the build returned is
+        // printed.
+        bool done = false;
+        {
+            std::unique_lock lock(mutex);
+            done = ended.wait_for(lock, poll_interval, [&] { return finished; });
+        }
         print_events(receiver, mode, plain);
         if (done) {
             break;
@@ -124,7 +136,6 @@ int run_build(const BuildRequest& request) {
         if (received_stop_signal() != 0 && !stop.stop_requested()) {
             stop.request_stop();
         }
-        std::this_thread::sleep_for(poll_interval);
     }
     worker.join();
 

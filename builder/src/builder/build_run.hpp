@@ -136,6 +136,8 @@ class BuildRun {
                              const std::string& container) const;
     StageState start_stage(const BuildPlan& plan, const std::string& container,
                            const nlohmann::json& settings, bool from_base) const;
+    // Reads the base's settings from its image for `base_settings`, when it is in storage.
+    void read_image_settings(const std::string& base);
     // The container's settings from `buildah inspect`, read once per base image.
     Result<nlohmann::json> base_settings(const std::string& container, const std::string& base);
     // Plans the instruction, sends its events and, unless its result comes from the cache,

@@ -1,6 +1,7 @@
 // Running the stages of a build, each in its own working container.
 
 #include <algorithm>
+#include <future>
 #include <kelvo/platform/log.hpp>
 #include <kelvo/platform/unicode_text.hpp>
 #include <nlohmann/json.hpp>
@@ -142,8 +143,18 @@ Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std:
         }
     }
     bool from_cache = cache && cache->hit;
+    // Without the cache, nothing has read the base yet: its settings are read from the image
+    // while its container is made (one job keeps to one buildah at a time).
+    std::future<void> settings_read;
+    if (!cache_ && jobs() > 1) {
+        settings_read =
+            std::async(std::launch::async, [this, &base] { read_image_settings(*base); });
+    }
     auto container =
         from_cache ? create_from_stored(stage, cache->hit_image) : stage_container(position, *base);
+    if (settings_read.valid()) {
+        settings_read.get();
+    }
     if (from_cache && !container && !container.error().is<BuildError::Cancelled>()) {
         // Removed since the build read the cache: the stage runs from its base.
         cache_warning("starting from a stored step", container.error());
@@ -310,6 +321,28 @@ void BuildRun::prefetch_later_stages(const BuildPlan& plan, std::size_t position
             prefetch_.request(later, base);
         }
     }
+}
+
+void BuildRun::read_image_settings(const std::string& base) {
+    {
+        const std::scoped_lock lock(mutex_);
+        if (base == "scratch" || base_settings_.contains(base)) {
+            return;
+        }
+    }
+    // Not in storage yet, or with ONBUILD triggers, which buildah from runs: the container
+    // tells.
+    auto inspected = executor_.execute(buildah::BuildahCommand::inspect_image(base));
+    if (!inspected || inspected->exit_code != 0) {
+        return;
+    }
+    auto settings = nlohmann::json::parse(inspected->stdout_text, nullptr, false);
+    const nlohmann::json::json_pointer triggers("/Docker/config/OnBuild");
+    if (!settings.is_object() || (settings.contains(triggers) && !settings.at(triggers).empty())) {
+        return;
+    }
+    const std::scoped_lock lock(mutex_);
+    base_settings_.try_emplace(base, std::move(settings));
 }
 
 Result<nlohmann::json> BuildRun::base_settings(const std::string& container,
