@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -43,6 +44,52 @@ TEST_F(RealBuild, IndependentStagesRunTogetherAndMakeTheSameImage) {
               position(parallel, StageComplete{.index = 0}));
     EXPECT_GT(position(strict, StageStarted{.index = 1, .name = "right", .base_image = base()}),
               position(strict, StageComplete{.index = 0}));
+    expect_no_leftovers();
+}
+
+// With more than one job, later stages' containers are made while earlier stages run, a
+// container kept for COPY --from goes once its readers are done, and settings reach a run as
+// its options: the image is the one of a build that does one thing at a time.
+TEST_F(RealBuild, ChainedStagesMadeAheadGiveTheSameImage) {
+    write("Dockerfile", fmt::format("FROM {0} AS deps\n"
+                                    "ENV GREETING='a $dollar' WHERE=/out\n"
+                                    "WORKDIR $WHERE\n"
+                                    "RUN echo \"$GREETING\" > greeting.txt && pwd > where.txt\n"
+                                    "USER nobody\n"
+                                    "RUN id -u\n"
+                                    "FROM {0} AS compile\n"
+                                    "WORKDIR /src\n"
+                                    "COPY --from=deps /out/ ./\n"
+                                    "RUN cat greeting.txt where.txt > built.txt\n"
+                                    "FROM {0}\n"
+                                    "WORKDIR /app\n"
+                                    "COPY --from=compile /src/built.txt .\n"
+                                    "USER nobody\n"
+                                    "RUN id -u\n"
+                                    "CMD [\"cat\", \"built.txt\"]\n",
+                                    base()));
+    const std::string ahead = "localhost/kelvo-test-" + id() + ":ahead";
+    const std::string in_order = "localhost/kelvo-test-" + id() + ":in-order";
+    const BuildRecord parallel =
+        build([&](ImageBuilder b) { return std::move(b).tag(ahead).jobs(2); });
+    ASSERT_TRUE(parallel.result) << parallel.result.error().message();
+    const BuildRecord strict =
+        build([&](ImageBuilder b) { return std::move(b).tag(in_order).jobs(1); });
+    ASSERT_TRUE(strict.result) << strict.result.error().message();
+
+    for (const BuildRecord* record : {&parallel, &strict}) {
+        const auto uid_lines =
+            std::ranges::count(record->events, BuildEvent(Output{.line = "65534"}));
+        EXPECT_EQ(uid_lines, 2);
+    }
+    for (const std::string& image : {ahead, in_order}) {
+        EXPECT_EQ(MountedImage(image).read("/app/built.txt"), "a $dollar\n/out\n") << image;
+        const nlohmann::json config = inspect_image(image)["OCIv1"]["config"];
+        EXPECT_EQ(config["WorkingDir"], "/app") << image;
+        EXPECT_EQ(config["User"], "nobody") << image;
+        EXPECT_EQ(config["Cmd"], nlohmann::json::array({"cat", "built.txt"})) << image;
+    }
+    EXPECT_EQ(inspect_image(ahead)["OCIv1"]["config"], inspect_image(in_order)["OCIv1"]["config"]);
     expect_no_leftovers();
 }
 
