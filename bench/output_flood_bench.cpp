@@ -79,6 +79,9 @@ kelvo::builder::Result<kelvo::builder::BuildResult> build(const std::filesystem:
 
 struct KelvoRun {
     double wall = 0;
+    // User and system time of this process's threads, buildah excluded: what carrying the
+    // output costs.
+    double own_cpu = 0;
     std::size_t model_bytes = 0;
 };
 
@@ -91,16 +94,19 @@ std::expected<KelvoRun, std::string> build_with_kelvo(
     auto [sender, receiver] = kelvo::platform::make_channel<kelvo::builder::BuildEvent>();
     std::thread display(follow, std::ref(receiver), std::ref(progress));
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_before = kelvo::bench::own_cpu_seconds();
     const auto built = build(context, tag, std::move(sender));
     const double wall = kelvo::bench::seconds_since(start);
     display.join();
+    const double own_cpu = kelvo::bench::own_cpu_seconds() - cpu_before;
     if (!built) {
         return std::unexpected(built.error().message());
     }
     if (auto wrong = check(progress)) {
         return std::unexpected(std::move(*wrong));
     }
-    return KelvoRun{.wall = wall, .model_bytes = progress.output.allocated_bytes()};
+    return KelvoRun{
+        .wall = wall, .own_cpu = own_cpu, .model_bytes = progress.output.allocated_bytes()};
 }
 
 std::optional<std::string> got_every_flood_line(const BuildProgress& progress) {
@@ -178,6 +184,7 @@ std::expected<ByHandRun, std::string> flood_by_hand(const BenchWorkspace& worksp
 
 struct FloodFigures {
     double kelvo_wall = 0;
+    double kelvo_own_cpu = 0;
     double by_hand_wall = 0;
     double run_wall = 0;
     double ratio = 0;
@@ -193,6 +200,7 @@ std::expected<FloodFigures, std::string> measure(const BenchWorkspace& workspace
         return std::unexpected(context.error());
     }
     std::vector<double> kelvo_walls;
+    std::vector<double> kelvo_own_cpus;
     std::vector<double> by_hand_walls;
     std::vector<double> run_walls;
     std::vector<double> ratios;
@@ -219,6 +227,7 @@ std::expected<FloodFigures, std::string> measure(const BenchWorkspace& workspace
         }
         kelvo::bench::run_captured("buildah", {"rmi", kelvo_tag, by_hand_tag});
         kelvo_walls.push_back(kelvo->wall);
+        kelvo_own_cpus.push_back(kelvo->own_cpu);
         by_hand_walls.push_back(by_hand->wall);
         run_walls.push_back(by_hand->run_wall);
         ratios.push_back(kelvo->wall / by_hand->wall);
@@ -226,6 +235,7 @@ std::expected<FloodFigures, std::string> measure(const BenchWorkspace& workspace
         model_bytes = kelvo->model_bytes;
     }
     return FloodFigures{.kelvo_wall = kelvo::bench::median(kelvo_walls),
+                        .kelvo_own_cpu = kelvo::bench::median(kelvo_own_cpus),
                         .by_hand_wall = kelvo::bench::median(by_hand_walls),
                         .run_wall = kelvo::bench::median(run_walls),
                         .ratio = kelvo::bench::median(ratios),
@@ -266,7 +276,8 @@ int main() {
         "kelvo: ImageBuilder, events drained into a BuildProgress on a display thread\n"
         "by hand: buildah from; buildah run (output > /dev/null); buildah commit; buildah rm\n\n",
         kLines, static_cast<double>(kOutputBytes) / kMegabyte, kRuns);
-    fmt::print("kelvo build                 {:>8.2f} s\n", figures->kelvo_wall);
+    fmt::print("kelvo build                 {:>8.2f} s   kelvo's own CPU {:.2f} s\n",
+               figures->kelvo_wall, figures->kelvo_own_cpu);
     fmt::print("by hand                     {:>8.2f} s   of which buildah run {:.2f} s\n",
                figures->by_hand_wall, figures->run_wall);
     fmt::print("kelvo / by hand             {:>8.2f}     target <= {:.2f}\n", figures->ratio,

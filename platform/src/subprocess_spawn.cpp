@@ -16,6 +16,8 @@ namespace kelvo::platform {
 
 namespace {
 
+constexpr int pipe_bytes = 1 << 20;
+
 SystemError invalid(std::string message) {
     return SystemError{EINVAL, std::move(message)};
 }
@@ -80,6 +82,9 @@ std::expected<Pipe, SystemError> make_pipe() {
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return std::unexpected(SystemError::from_errno(errno));
     }
+    // Room for what a child writes while the reader lets output gather; where the system
+    // allows less, the pipe keeps its size.
+    (void)::fcntl(fds[0], F_SETPIPE_SZ, pipe_bytes);
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 

@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <kelvo/platform/subprocess.hpp>
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "child_exit.hpp"
 #include "group_stop.hpp"
@@ -16,7 +18,10 @@ namespace kelvo::platform {
 
 namespace {
 
-constexpr std::size_t read_buffer_size = 8192;
+constexpr std::size_t read_buffer_size = 65536;
+// After a read that emptied the pipe, output is let to gather this long before the next one:
+// a flood then costs a wake-up per pipe-full, not one per write of the child.
+constexpr std::chrono::microseconds gather_time{1000};
 
 struct Source {
     OutputStream stream;
@@ -29,6 +34,7 @@ enum class ReadStatus { Data, End, Interrupted, Failed };
 struct ReadResult {
     ReadStatus status;
     int error = 0;
+    std::size_t bytes = 0;
 };
 
 ReadResult read_once(Source& source, const LineHandlers& handlers) {
@@ -41,7 +47,7 @@ ReadResult read_once(Source& source, const LineHandlers& handlers) {
     };
     if (n > 0) {
         source.lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)), emit);
-        return {ReadStatus::Data};
+        return {.status = ReadStatus::Data, .bytes = static_cast<std::size_t>(n)};
     }
     if (n == 0) {
         source.lines.finish(emit);
@@ -115,6 +121,8 @@ std::expected<int, SystemError> Subprocess::stream(const LineHandlers& handlers,
             if (handlers.on_read_error) {
                 handlers.on_read_error(chosen->stream, SystemError::from_errno(result.error));
             }
+        } else if (result.status == ReadStatus::Data && result.bytes < read_buffer_size) {
+            std::this_thread::sleep_for(gather_time);
         }
     }
     // The child is reaped only after this, so its group id stays ours for a stop meanwhile.

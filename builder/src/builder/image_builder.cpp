@@ -351,7 +351,11 @@ Result<std::string> ImageBuilder::nested_build(const std::string& name,
     if (options_.default_registry) {
         nested = std::move(nested).default_registry(*options_.default_registry);
     }
-    nested = std::move(nested).tag(image_name).cache(options_.cache).stop_token(options_.stop);
+    nested = std::move(nested)
+                 .tag(image_name)
+                 .cache(options_.cache)
+                 .jobs(options_.jobs)
+                 .stop_token(options_.stop);
     nested.lineage_ = std::move(nested_lineage);
 
     auto built = std::move(nested).build();
