@@ -30,7 +30,7 @@ namespace {
 using kelvo::bench::BenchWorkspace;
 using kelvo::builder::tui::BuildProgress;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr std::size_t kLines = 1'000'000;
 constexpr std::size_t kOutputBytes = kLines * 60;  // 59 characters and a line feed each
 constexpr std::string_view kFloodCommand =
@@ -50,10 +50,12 @@ constexpr double kLongLineMemoryTarget = 100 * kMegabyte;
 // everything queued, then wait up to 50 ms for a key.
 void follow(kelvo::builder::EventReceiver& receiver, BuildProgress& progress) {
     for (;;) {
-        auto event = receiver.try_recv();
-        if (event) {
-            progress.apply_event(std::move(*event));
-        } else if (event.error() == kelvo::platform::RecvError::Disconnected) {
+        auto events = receiver.try_recv_all();
+        if (events) {
+            for (kelvo::builder::BuildEvent& event : *events) {
+                progress.apply_event(std::move(event));
+            }
+        } else if (events.error() == kelvo::platform::RecvError::Disconnected) {
             return;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -73,10 +73,12 @@ builder::ImageBuilder configure(builder::ImageBuilder image_builder, const Build
 
 // Prints what the events queued so far show.
 void print_events(builder::EventReceiver& events, ProgressMode mode, PlainProgress& plain) {
-    while (auto event = events.try_recv()) {
-        const std::string text = mode == ProgressMode::Json ? format_json_event(*event)
-                                                            : plain.format(*event, Clock::now());
-        std::fputs(text.c_str(), stdout);
+    if (auto received = events.try_recv_all()) {
+        for (const builder::BuildEvent& event : *received) {
+            const std::string text = mode == ProgressMode::Json ? format_json_event(event)
+                                                                : plain.format(event, Clock::now());
+            std::fputs(text.c_str(), stdout);
+        }
     }
     std::fflush(stdout);
 }

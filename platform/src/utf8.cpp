@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <kelvo/platform/utf8.hpp>
 
 namespace kelvo::platform {
@@ -79,6 +80,15 @@ std::string to_utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
+        // Plain ASCII, most of any output, goes over in one piece.
+        const auto ascii_end = std::ranges::find_if(
+            bytes, [](char byte) { return (static_cast<unsigned char>(byte) & 0x80U) != 0; });
+        const auto ascii = static_cast<std::size_t>(ascii_end - bytes.begin());
+        out.append(bytes.substr(0, ascii));
+        bytes.remove_prefix(ascii);
+        if (bytes.empty()) {
+            break;
+        }
         const DecodedChar decoded = decode_utf8(bytes);
         if (decoded.valid) {
             out.append(bytes.substr(0, decoded.length));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <kelvo/platform/channel.hpp>
 #include <memory>
 #include <thread>
@@ -22,6 +23,20 @@ TEST(Channel, DisconnectsOnlyWhenEverySenderIsGoneAndTheQueueIsDrained) {
     { Sender<int> last = std::move(sender); }
     EXPECT_EQ(receiver.try_recv(), 2) << "queued values outlive the senders";
     EXPECT_EQ(receiver.try_recv(), std::unexpected(RecvError::Disconnected));
+}
+
+TEST(Channel, TakesEverythingQueuedInOrderThenTellsEmptyFromDisconnected) {
+    auto [sender, receiver] = make_channel<int>();
+    EXPECT_EQ(receiver.try_recv_all().error(), RecvError::Empty);
+    for (int value : {1, 2, 3}) {
+        EXPECT_TRUE(sender.send(value));
+    }
+    EXPECT_EQ(receiver.try_recv_all(), (std::deque<int>{1, 2, 3}));
+    EXPECT_EQ(receiver.try_recv_all().error(), RecvError::Empty);
+    EXPECT_TRUE(sender.send(4));
+    { Sender<int> last = std::move(sender); }
+    EXPECT_EQ(receiver.try_recv_all(), std::deque<int>{4}) << "queued values outlive the senders";
+    EXPECT_EQ(receiver.try_recv_all().error(), RecvError::Disconnected);
 }
 
 TEST(Channel, SendFailsOnceTheReceiverIsDroppedAndQueuedValuesAreFreed) {

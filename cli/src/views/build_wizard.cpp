@@ -443,7 +443,8 @@ void BuildWizard::commit_input() {
 bool BuildWizard::intake_events(builder::tui::Clock::time_point now) {
     bool arrived = false;
     while (step == BuildStep::Build && events && progress) {
-        auto received = events->try_recv();
+        // All that is queued at once: a flood of output costs one lock, not one per line.
+        auto received = events->try_recv_all();
         if (!received) {
             if (received.error() == platform::RecvError::Disconnected) {
                 // The build ended without a closing event (or never started).
@@ -455,21 +456,27 @@ bool BuildWizard::intake_events(builder::tui::Clock::time_point now) {
             return arrived;
         }
         arrived = true;
-        std::visit(
-            [this](const auto& event) {
-                using E = std::decay_t<decltype(event)>;
-                if constexpr (std::is_same_v<E, builder::BuildComplete>) {
-                    image_id = event.image_id;
-                    images = event.images;
-                    image_size = event.size;
-                    step = BuildStep::Done;
-                } else if constexpr (std::is_same_v<E, builder::BuildFailed>) {
-                    error = event.error;
-                    step = BuildStep::Done;
-                }
-            },
-            *received);
-        progress->apply_event(std::move(*received), now);
+        for (builder::BuildEvent& event : *received) {
+            std::visit(
+                [this](const auto& kind) {
+                    using E = std::decay_t<decltype(kind)>;
+                    if constexpr (std::is_same_v<E, builder::BuildComplete>) {
+                        image_id = kind.image_id;
+                        images = kind.images;
+                        image_size = kind.size;
+                        step = BuildStep::Done;
+                    } else if constexpr (std::is_same_v<E, builder::BuildFailed>) {
+                        error = kind.error;
+                        step = BuildStep::Done;
+                    }
+                },
+                event);
+            progress->apply_event(std::move(event), now);
+            // A closing event is the last word: nothing after it is read.
+            if (step != BuildStep::Build) {
+                break;
+            }
+        }
     }
     return arrived;
 }

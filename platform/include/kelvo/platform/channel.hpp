@@ -1,7 +1,7 @@
 #pragma once
 // An unbounded multi-producer, single-consumer queue between threads. Neither end ever waits:
-// `send` reports whether a receiver still exists, `try_recv` tells a value from an empty queue
-// and from a queue that no sender can fill any more.
+// `send` reports whether a receiver still exists, `try_recv` (and `try_recv_all`) tells a value
+// from an empty queue and from a queue that no sender can fill any more.
 
 #include <cstddef>
 #include <deque>
@@ -117,6 +117,22 @@ class Receiver {
         T value = std::move(state_->queue.front());
         state_->queue.pop_front();
         return value;
+    }
+
+    // Everything queued, in order, at the cost of one lock: a consumer that takes in floods
+    // takes them in whole.
+    std::expected<std::deque<T>, RecvError> try_recv_all() {
+        if (!state_) {
+            return std::unexpected(RecvError::Disconnected);
+        }
+        std::deque<T> taken;
+        std::lock_guard lock(state_->mutex);
+        if (state_->queue.empty()) {
+            return std::unexpected(state_->senders == 0 ? RecvError::Disconnected
+                                                        : RecvError::Empty);
+        }
+        taken.swap(state_->queue);
+        return taken;
     }
 
   private:
