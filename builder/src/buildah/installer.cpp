@@ -6,19 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <kelvo/platform/log.hpp>
 #include <kelvo/platform/subprocess.hpp>
 #include <kelvo/platform/unicode_text.hpp>
 #include <kelvo/platform/utf8.hpp>
-#include <map>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "kelvo/builder/buildah/version.hpp"
+#include "version_cache.hpp"
 
 namespace kelvo::builder::buildah {
 
@@ -162,50 +160,17 @@ std::expected<BuildahInfo, InstallError> find_buildah(std::span<const path> cand
 
 namespace {
 
-// The answer of `buildah --version` per program file, as long as the file stays the same: a
-// program that builds many times asks once.
-struct KnownVersion {
-    std::filesystem::file_time_type modified;
-    std::uintmax_t size = 0;
-    std::string version;
-};
-
-std::mutex known_versions_mutex;
-std::map<path, KnownVersion> known_versions;
-
-std::optional<std::pair<std::filesystem::file_time_type, std::uintmax_t>> file_stamp(
-    const path& program) {
-    std::error_code error;
-    const auto modified = std::filesystem::last_write_time(program, error);
-    if (error) {
-        return std::nullopt;
-    }
-    const auto size = std::filesystem::file_size(program, error);
-    if (error) {
-        return std::nullopt;
-    }
-    return std::pair(modified, size);
-}
-
 std::expected<std::string, InstallError> ask_version(const path& program);
 
 }  // namespace
 
 std::expected<std::string, InstallError> get_version(const path& program) {
-    const auto stamp = file_stamp(program);
-    if (stamp) {
-        const std::scoped_lock lock(known_versions_mutex);
-        const auto known = known_versions.find(program);
-        if (known != known_versions.end() && known->second.modified == stamp->first &&
-            known->second.size == stamp->second) {
-            return known->second.version;
-        }
+    if (auto known = known_version(program)) {
+        return std::move(*known);
     }
     auto version = ask_version(program);
-    if (version && stamp) {
-        const std::scoped_lock lock(known_versions_mutex);
-        known_versions.insert_or_assign(program,
-                                        KnownVersion{stamp->first, stamp->second, *version});
+    if (version) {
+        remember_version(program, *version);
     }
     return version;
 }

@@ -200,6 +200,33 @@ TEST(GetVersion, ExplainsWhyNoVersionCameBack) {
     }
 }
 
+// Asked once while the file stays the same, and written down for later processes; asked
+// again once it changes. A damaged cache file is only a miss.
+TEST(GetVersion, AsksOnceUntilTheProgramChanges) {
+    TempDir dir;
+    test_support::ScopedEnv env;
+    env.set("XDG_CACHE_HOME", (dir.path() / "cache").string());
+    const path asked = dir.path() / "asked";
+    const std::string body = "echo x >> '" + asked.string() + "'; ";
+    const path buildah = program(dir, "buildah", body + version_line("1.30.1"));
+    const auto times_asked = [&] { return test_support::read_text(asked).size() / 2; };
+
+    EXPECT_EQ(get_version(buildah), "1.30.1");
+    EXPECT_EQ(get_version(buildah), "1.30.1");
+    EXPECT_EQ(times_asked(), 1U);
+    const std::string cached = test_support::read_text(dir.path() / "cache/kelvo/buildah-versions");
+    EXPECT_TRUE(cached.ends_with("\t1.30.1\t" + buildah.string() + "\n")) << cached;
+
+    program(dir, "buildah", body + version_line("1.31.0"));
+    EXPECT_EQ(get_version(buildah), "1.31.0");
+    EXPECT_EQ(times_asked(), 2U);
+
+    dir.write("cache/kelvo/buildah-versions", "no tabs here\n\t\n");
+    const path other = program(dir, "other", body + version_line("1.32.0"));
+    EXPECT_EQ(get_version(other), "1.32.0");
+    EXPECT_EQ(times_asked(), 3U);
+}
+
 // The buildah of this machine, when there is one at the usual place.
 TEST(FindBuildah, FindsTheSystemBuildahWithoutAskingWhich) {
     if (!std::filesystem::is_regular_file("/usr/bin/buildah")) {

@@ -52,7 +52,9 @@ std::expected<BuildahInfo, InstallError> find_buildah(
     std::span<const std::filesystem::path> candidates, std::string_view min_version);
 
 // Runs `program --version`: `ExecutionFailed` when it cannot start or exits non-zero (with its
-// trimmed error output), else what `parse_version` makes of its output.
+// trimmed error output), else what `parse_version` makes of its output. The answer is kept for
+// as long as the file stays the same, also for later processes (in $XDG_CACHE_HOME/kelvo, or
+// ~/.cache/kelvo).
 std::expected<std::string, InstallError> get_version(const std::filesystem::path& program);
 
 }  // namespace kelvo::builder::buildah
