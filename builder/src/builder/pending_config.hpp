@@ -21,6 +21,8 @@ class PendingConfig {
     // A copy is about to make `directory` and the directories above it, the way WORKDIR makes
     // them (owned by root): the working directories among them need no copy of their own.
     void made_by_copy(const std::string& directory);
+    // Whether applying what is held adds history entries (an ENV is among it).
+    [[nodiscard]] bool writes_history() const { return history_; }
     // What `buildah run` needs of the settings held, as its own options: the environment, the
     // working directory and the user; no other setting reaches the command it runs.
     [[nodiscard]] std::vector<std::string> run_options() const;

@@ -536,11 +536,12 @@ Result<void> BuildRun::run_commands(const Instruction& planned, StageState& stat
         }
         // A copy (whose destination is absolute) reads no setting, and a run only those it can
         // be given as options: the settings wait for the next ones, or for what commits the
-        // container, and reach buildah in one call. Only the directories are made now.
+        // container, and reach buildah in one call. Only the directories are made now. Settings
+        // that leave a history entry (ENV) go first, so that the history keeps the file's order.
         buildah::BuildahCommand ready = command;
-        const bool reads_no_settings = is_copy(command) || is_run(command);
-        if (auto applied = reads_no_settings ? make_directories(state) : apply_pending(state);
-            !applied) {
+        const bool can_wait =
+            (is_copy(command) || is_run(command)) && !state.pending.writes_history();
+        if (auto applied = can_wait ? make_directories(state) : apply_pending(state); !applied) {
             return applied;
         }
         if (is_run(command)) {

@@ -40,16 +40,14 @@ TEST(BuildValues, BuildArgumentsReachRunForThatCommandAndValuesInTheImage) {
         return std::move(b).build_args({{"VERSION", "2.5"}, {"UNUSED", "x"}});
     });
     ASSERT_TRUE(record.result) << record.result.error().message();
-    // The run is given the settings it reads; they reach buildah in one call before the
-    // commit.
-    EXPECT_TRUE(has(record.calls,
-                    {"run", "--env", "APP_VERSION=2.5", "--env", "HOME_DIR=/srv", "--workingdir",
-                     "/srv", "--workingdir", "/srv/app", "--add-history", "--env", "VERSION=2.5",
-                     "fake-container-1", "--", "/bin/sh", "-c", "echo $VERSION"}));
+    // The settings before the RUN reach buildah in one call, before it: an ENV among them
+    // leaves a history entry, which keeps the file's order.
     EXPECT_TRUE(
         has(record.calls, {"config", "--add-history", "--env", "APP_VERSION=2.5", "--env",
                            "HOME_DIR=/srv", "--workingdir", "/srv", "--workingdir", "/srv/app",
                            "--port", "8080/tcp", "--port", "9000/udp", "fake-container-1"}));
+    EXPECT_TRUE(has(record.calls, {"run", "--add-history", "--env", "VERSION=2.5",
+                                   "fake-container-1", "--", "/bin/sh", "-c", "echo $VERSION"}));
     EXPECT_TRUE(has(record.events,
                     "Output err: [Warning] one or more build args were not consumed: [UNUSED]"));
 }

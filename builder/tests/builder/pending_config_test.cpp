@@ -41,6 +41,7 @@ TEST(PendingConfig, AVariableWithoutHistoryNeverSharesACallWithOneThatHasIt) {
     PendingConfig pending;
     ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--env", "PATH=/bin")));
     ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--cmd", "x")));
+    EXPECT_FALSE(pending.writes_history());
     EXPECT_FALSE(pending.add(BuildahCommand::config("c", {{"--env", "A=1"}}, true)));
     EXPECT_TRUE(pending.add(BuildahCommand::config("c", {{"--label", "a=1"}}, true)));
 }
@@ -55,6 +56,7 @@ TEST(PendingConfig, ARunIsGivenTheEnvironmentWorkingDirectoryAndUserHeld) {
     ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--label", "a=1")));
     ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--user", "nobody")));
     ASSERT_TRUE(pending.add(BuildahCommand::config("c", "--workingdir", "/srv")));
+    EXPECT_TRUE(pending.writes_history());
     EXPECT_EQ(pending.run_options(), (Args{"--workingdir", "/app", "--env", "A=$x$$y", "--user",
                                            "nobody", "--workingdir", "/srv"}));
     std::vector<Args> directories;
