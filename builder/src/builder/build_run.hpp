@@ -47,6 +47,10 @@ struct BuildPlan {
 // The FROM image as the build file writes it.
 std::string written_base(const Stage& stage);
 
+// Whether an image's settings (`buildah inspect --type image`) are those a container made from
+// it starts with: not when the image has ONBUILD triggers, which buildah from runs.
+bool without_triggers(const nlohmann::json& settings);
+
 class BuildRun {
   public:
     BuildRun(const buildah::BuildahExecutor& executor, BuildOptions& options, BuildScratch& scratch,

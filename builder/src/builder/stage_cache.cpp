@@ -67,9 +67,7 @@ std::optional<BuildRun::StageCache> BuildRun::plan_stage_cache(const BuildPlan& 
             }
             cache.settings = nlohmann::json::parse(inspected->stdout_text, nullptr, false);
         }
-        const nlohmann::json::json_pointer triggers("/Docker/config/OnBuild");
-        if (!cache.settings.is_object() ||
-            (cache.settings.contains(triggers) && !cache.settings.at(triggers).empty())) {
+        if (!without_triggers(cache.settings)) {
             // buildah from runs a base's ONBUILD triggers; a cache image must not run them
             // again.
             return std::nullopt;

@@ -120,6 +120,11 @@ std::string written_base(const Stage& stage) {
     return stage.base_text.empty() ? stage.base_image.to_string() : stage.base_text;
 }
 
+bool without_triggers(const nlohmann::json& settings) {
+    const nlohmann::json::json_pointer triggers("/Docker/config/OnBuild");
+    return settings.is_object() && (!settings.contains(triggers) || settings.at(triggers).empty());
+}
+
 Result<void> BuildRun::run_stage(const BuildPlan& plan, const Stage& stage, std::size_t position,
                                  bool last) {
     send_event(
@@ -337,8 +342,7 @@ void BuildRun::read_image_settings(const std::string& base) {
         return;
     }
     auto settings = nlohmann::json::parse(inspected->stdout_text, nullptr, false);
-    const nlohmann::json::json_pointer triggers("/Docker/config/OnBuild");
-    if (!settings.is_object() || (settings.contains(triggers) && !settings.at(triggers).empty())) {
+    if (!without_triggers(settings)) {
         return;
     }
     const std::scoped_lock lock(mutex_);
